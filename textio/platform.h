@@ -1,0 +1,63 @@
+// The operating-system services that the text layer reaches, behind one small
+// interface: the real one talks POSIX, the tests' fake scripts reads and records
+// writes. Handles are those of the console and the printer stream.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textio {
+
+inline constexpr int standardInput = 0;
+inline constexpr int standardOutput = 1;
+inline constexpr int standardError = 2;
+inline constexpr int standardPrinter = 4;
+
+// count: bytes transferred (0 at the end of input for a read); error: 0, or the
+// errno value of a failed call (then count is -1).
+struct TransferResult {
+  long count;
+  int error;
+};
+
+enum class StartOutcome { Finished, NotFound, AccessDenied, Failed };
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // One read of at most size bytes. Bytes given back with unread come first.
+  virtual TransferResult read(int handle, unsigned char* buffer, std::size_t size) = 0;
+  // The next read of the handle gives these bytes again, before anything else.
+  virtual void unread(int handle, const unsigned char* bytes, std::size_t count) = 0;
+  // One write call; it may transfer fewer bytes than asked.
+  virtual TransferResult write(int handle, const unsigned char* bytes, std::size_t count) = 0;
+  // Whether the handle is the console (a terminal) rather than a file or pipe.
+  virtual bool isCharacterDevice(int handle) = 0;
+  virtual std::optional<std::string> environment(const char* name) = 0;
+  // Starts program with the arguments (argv[0] is the program itself) on the
+  // console, waits for its end, and ignores its exit status.
+  virtual StartOutcome startAndWait(const std::string& program,
+                                    const std::vector<std::string>& arguments) = 0;
+  // A printer connection has been released: the job written since the last call
+  // is complete.
+  virtual void endPrintJob() = 0;
+  [[noreturn]] virtual void endProcess(int status) = 0;
+};
+
+// The platform in use; set once at start (or by a test) before any other call.
+Platform& platform();
+void usePlatform(Platform& chosen);
+
+enum class WriteOutcome { Done, DeviceFull, AccessDenied };
+
+// Writes all bytes, completing short writes and retrying interrupted ones. A full
+// device or a refused access stops the write and is told; any other error drops the
+// rest of these bytes silently.
+WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count);
+WriteOutcome writeAll(int handle, std::string_view bytes);
+
+}  // namespace textio

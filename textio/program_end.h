@@ -1,0 +1,22 @@
+// Every end of the program: the stop, the failure reports, and program end.
+#pragma once
+
+#include <string_view>
+
+namespace textio {
+
+enum class StatementWord { Read, Write, Open, Close };
+
+// Writes the stop text and ends the program with status 0.
+[[noreturn]] void stop();
+// Closes a connected printer, then the console's open line, and ends the process.
+[[noreturn]] void endProgram(int status);
+// Reports run-time failure number (6100..6700) on standard error; exit status 1.
+[[noreturn]] void reportRunTimeFailure(int number, StatementWord word, const char* channelName);
+// Reports floating-point condition 1..12 on standard error; exit status 128 + n.
+[[noreturn]] void reportMathFailure(int condition);
+
+// The one-line English description of a run-time failure number.
+std::string_view failureDescription(int number);
+
+}  // namespace textio
