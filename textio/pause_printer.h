@@ -13,6 +13,8 @@ inline constexpr int printerChannelNumber = 6;
 // the console otherwise.
 Channel& channelNamed(int number);
 bool printerConnected();
+// Drops any printer connection without writing: a fresh start of the text layer.
+void forgetPrinterConnection();
 
 // Writes the pause text, reads one line from standard input and runs it as a
 // command when it holds two bytes or more. From a file that has ended, ends the

@@ -1,0 +1,172 @@
+#include "calc/dialogue.h"
+
+#include "calc/calculation.h"
+#include "calc/catalogue.h"
+#include "calc/report.h"
+#include "textio/field_input.h"
+#include "textio/program_end.h"
+
+namespace calc {
+
+namespace {
+
+using textio::console;
+
+enum class Step {
+  Start,
+  AskPrint,
+  AskBaseTemperature,
+  AskBaseLength,
+  ShowCatalogue,
+  AskMaterial,
+  AskMaxTemperature,
+  Calculate,
+  Report,
+  AfterMenu,
+  AskAfterChoice,
+  ChangeMenu,
+  AskChangeChoice,
+  ChangeBaseTemperature,
+  ChangeBaseLength,
+  ChangeCatalogue,
+  AskMaterialAgain,
+  ChangeMaxTemperature,
+};
+
+void ask(textio::Layout prompt, float& target) {
+  textio::writeLayout(console, prompt);
+  textio::readField(quantityField, target, false);
+}
+
+void ask(textio::Layout prompt, std::int32_t& target) {
+  textio::writeLayout(console, prompt);
+  textio::readField(choiceField, target, false);
+}
+
+bool inRange(std::int32_t value, std::int32_t lowest, std::int32_t highest) {
+  return value >= lowest && value <= highest;
+}
+
+// The print question: the only answer whose failure the dialogue handles itself.
+// Gives the next step.
+Step askPrint(CalcState& state) {
+  textio::writeFreeForm(console, printQuestionText);
+  textio::writeLayout(console, printOptionsPrompt);
+  int status = textio::readField(choiceField, state.printChoice, true);
+  if (status != 0) {
+    // An ended file, or a read that failed, can never give an answer: asking
+    // again would loop for ever. At a terminal the user can go on typing.
+    if (status == textio::endOfInputStatus && !textio::standardInputIsTerminal())
+      textio::reportRunTimeFailure(6501, textio::StatementWord::Read, "CON");
+    if (status == 6500) textio::reportRunTimeFailure(6500, textio::StatementWord::Read, "CON");
+    textio::writeFreeForm(console, inputErrorText);
+    return Step::AskPrint;
+  }
+  return inRange(state.printChoice, 1, 2) ? Step::AskBaseTemperature : Step::AskPrint;
+}
+
+}  // namespace
+
+void clearScreen() { textio::writeFreeForm(console, clearScreenItems); }
+
+void writeBlankLine() { textio::writeFreeForm(console, {}); }
+
+void runDialogue() {
+  CalcState state;
+  Step step = Step::Start;
+  for (;;) {
+    switch (step) {
+      case Step::Start:
+        clearScreen();
+        textio::writeLayout(console, bannerLayout);
+        step = Step::AskPrint;
+        break;
+      case Step::AskPrint:
+        step = askPrint(state);
+        break;
+      case Step::AskBaseTemperature:
+        writeBlankLine();
+        ask(baseTemperaturePrompt, state.baseTemperature);
+        step = Step::AskBaseLength;
+        break;
+      case Step::AskBaseLength:
+        writeBlankLine();
+        ask(baseLengthPrompt, state.baseLength);
+        step = Step::ShowCatalogue;
+        break;
+      case Step::ShowCatalogue:
+        clearScreen();
+        textio::writeLayout(console, catalogueLayout);
+        step = Step::AskMaterial;
+        break;
+      case Step::AskMaterial:
+      case Step::AskMaterialAgain:
+        ask(step == Step::AskMaterial ? textio::Layout(materialPrompt)
+                                      : textio::Layout(materialChangePrompt),
+            state.materialNo);
+        if (inRange(state.materialNo, 1, 11)) {
+          state.coefficient = coefficientOf(state.materialNo);
+          step = step == Step::AskMaterial ? Step::AskMaxTemperature : Step::Calculate;
+        }
+        break;
+      case Step::AskMaxTemperature:
+        writeBlankLine();
+        ask(maxTemperaturePrompt, state.maxTemperature);
+        step = Step::Calculate;
+        break;
+      case Step::Calculate:
+        computeExpansion(state);
+        step = Step::Report;
+        break;
+      case Step::Report:
+        writeReport(state);
+        step = Step::AfterMenu;
+        break;
+      case Step::AfterMenu:
+        clearScreen();
+        textio::writeLayout(console, afterMenuLayout);
+        step = Step::AskAfterChoice;
+        break;
+      case Step::AskAfterChoice:
+        ask(afterMenuPrompt, state.afterChoice);
+        if (state.afterChoice == 1) step = Step::ChangeMenu;
+        if (state.afterChoice == 2) step = Step::Start;
+        if (state.afterChoice == 3) textio::stop();
+        break;
+      case Step::ChangeMenu:
+        clearScreen();
+        textio::writeLayout(console, changeMenuLayout);
+        step = Step::AskChangeChoice;
+        break;
+      case Step::AskChangeChoice:
+        ask(changeMenuPrompt, state.changeChoice);
+        if (state.changeChoice == 1) step = Step::ChangeBaseTemperature;
+        if (state.changeChoice == 2) step = Step::ChangeBaseLength;
+        if (state.changeChoice == 3) step = Step::ChangeCatalogue;
+        if (state.changeChoice == 4) step = Step::ChangeMaxTemperature;
+        break;
+      case Step::ChangeBaseTemperature:
+        writeBlankLine();
+        ask(baseTemperaturePrompt, state.baseTemperature);
+        step = Step::Calculate;
+        break;
+      case Step::ChangeBaseLength:
+        writeBlankLine();
+        ask(baseLengthPrompt, state.baseLength);
+        step = Step::Calculate;
+        break;
+      case Step::ChangeCatalogue:
+        clearScreen();
+        textio::writeLayout(console, catalogueLayout);
+        step = Step::AskMaterialAgain;
+        break;
+      case Step::ChangeMaxTemperature:
+        writeBlankLine();
+        ask(maxTemperaturePrompt, state.maxTemperature);
+        step = Step::Calculate;
+        break;
+    }
+  }
+}
+
+}  // namespace calc

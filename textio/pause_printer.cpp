@@ -1,0 +1,127 @@
+#include "textio/pause_printer.h"
+
+#include <string_view>
+#include <vector>
+
+#include "textio/field_input.h"
+#include "textio/platform.h"
+#include "textio/program_end.h"
+
+namespace textio {
+
+namespace {
+
+constexpr std::string_view pauseText =
+    "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
+constexpr std::size_t pauseLineSize = 128;
+
+Channel printer{standardPrinter, "PRN"};
+bool connected = false;
+
+// The line typed at a terminal: one read, less its line end.
+std::string readTypedLine() {
+  unsigned char buffer[pauseLineSize];
+  TransferResult result = platform().read(standardInput, buffer, sizeof buffer);
+  if (result.error != 0 || result.count <= 0) return {};
+  std::size_t length = static_cast<std::size_t>(result.count);
+  if (length > 0 && buffer[length - 1] == '\n') {
+    --length;
+    if (length > 0 && buffer[length - 1] == '\r') --length;
+  }
+  return std::string(reinterpret_cast<const char*>(buffer), length);
+}
+
+// The next line of the input file or pipe, through the console's input side:
+// 128 bytes kept, the rest of the line taken and dropped.
+std::string readFileLine() {
+  Channel& input = consoleInputSide();
+  std::string line;
+  for (;;) {
+    if (input.inputPosition == input.inputCount) {
+      if (int failure = readBlock(input))
+        reportRunTimeFailure(failure, StatementWord::Write, "CON");
+    }
+    unsigned char byte = input.recordBuffer[input.inputPosition++];
+    if (byte == '\n') return line;
+    if (byte == '\r') {
+      // The byte after a CR belongs to the line end.
+      if (input.inputPosition == input.inputCount) {
+        if (int failure = readBlock(input))
+          reportRunTimeFailure(failure, StatementWord::Write, "CON");
+      }
+      ++input.inputPosition;
+      return line;
+    }
+    if (line.size() < pauseLineSize) line += static_cast<char>(byte);
+  }
+}
+
+bool isNotStartable(StartOutcome outcome) {
+  return outcome == StartOutcome::NotFound || outcome == StartOutcome::AccessDenied;
+}
+
+}  // namespace
+
+Channel& channelNamed(int number) {
+  return number == printerChannelNumber && connected ? printer : console;
+}
+
+bool printerConnected() { return connected; }
+
+void forgetPrinterConnection() {
+  connected = false;
+  printer = Channel{standardPrinter, "PRN"};
+}
+
+void runCommand(const std::string& line) {
+  Platform& os = platform();
+  const std::vector<std::string> dosArguments = {"/c", line};
+  if (std::optional<std::string> comspec = os.environment("COMSPEC")) {
+    StartOutcome outcome = os.startAndWait(*comspec, dosArguments);
+    if (!isNotStartable(outcome)) return;
+  }
+  std::vector<std::string> candidates = {"command.com"};
+  if (std::optional<std::string> path = os.environment("PATH")) {
+    std::size_t from = 0;
+    for (;;) {
+      std::size_t colon = path->find(':', from);
+      std::string directory = path->substr(from, colon - from);
+      candidates.push_back((directory.empty() ? std::string(".") : directory) + "/command.com");
+      if (colon == std::string::npos) break;
+      from = colon + 1;
+    }
+  }
+  for (const std::string& candidate : candidates) {
+    StartOutcome outcome = os.startAndWait(candidate, dosArguments);
+    if (!isNotStartable(outcome)) return;
+  }
+  // No interpreter of the DOS kind: the system's own runs the line.
+  os.startAndWait("/bin/sh", {"-c", line});
+}
+
+void pause() {
+  breakLine(console);
+  writeAll(standardOutput, pauseText);
+  std::string line = standardInputIsTerminal() ? readTypedLine() : readFileLine();
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+  if (line.size() >= 2) runCommand(line);
+}
+
+void connectPrinter(int number) {
+  if (number != printerChannelNumber || connected) return;
+  closeLine(console);
+  printer = Channel{standardPrinter, "PRN"};
+  connected = true;
+}
+
+void releaseChannel(int number) {
+  if (number == printerChannelNumber && connected) {
+    closeLine(printer);
+    connected = false;
+    platform().endPrintJob();
+    return;
+  }
+  closeLine(console);
+}
+
+}  // namespace textio
