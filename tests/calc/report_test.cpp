@@ -1,0 +1,75 @@
+#include "calc/report.h"
+
+#include <gtest/gtest.h>
+
+#include "calc/calculation.h"
+#include "calc/catalogue.h"
+#include "tests/support/bytes.h"
+#include "tests/textio/fake_platform.h"
+#include "textio/pause_printer.h"
+
+namespace {
+
+// The thirteen records of the first worked example, as their bytes reach a channel
+// whose line is not open.
+const std::string reportRecords =
+    "      ***** 材料の温度膨張（伸び量）計算 *****"
+    "\r\n            thermexp  MIT License         "
+    "\r\n               Ver. 4.13  (H4.08.10)"
+    "\r\n\r\n      材    質:"
+    "\r\n                    鋼  板(SPCC)"
+    "\r\n\r\n      計算条件："
+    "\r\n          基準温度：     20.00   (DEG-C)"
+    "\r\n          基準長さ：  10000.00   (mm)"
+    "\r\n\r\n      計算結果："
+    "\r\n          最高温度：     80.00   (DEG-C)"
+    "\r\n          材料長さ：  10007.32   (mm)"
+    "\r\n          伸 び 量：      7.32   (mm)"
+    "\r\n";  // the empty record
+
+const std::string pauseText =
+    "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
+
+class Report : public testing_support::ConsoleTest {
+ protected:
+  calc::CalcState firstExample(int printChoice) {
+    calc::CalcState state{};
+    state.printChoice = printChoice;
+    state.baseTemperature = 20;
+    state.baseLength = 10000;
+    state.materialNo = 1;
+    state.coefficient = calc::coefficientOf(1);
+    state.maxTemperature = 80;
+    calc::computeExpansion(state);
+    return state;
+  }
+};
+
+TEST_F(Report, OnTheScreenFollowedByABlankLineAndThePause) {
+  startSharedConsole();
+  fake.addInput("\n");  // Enter at the pause
+  calc::CalcState state = firstExample(2);
+  calc::writeReport(state);
+  EXPECT_EQ(state.reportChannel, 0);
+  // The console's line is closed: the clear-screen record has no advance, and the
+  // first header record moves one line down.
+  EXPECT_BYTES("\x1b[2J\r\n" + reportRecords + "\r\n\r\n" + pauseText, standardOutputBytes());
+  EXPECT_BYTES("", printerBytes());
+  EXPECT_TRUE(fake.printJobs().empty());
+}
+
+TEST_F(Report, ToThePrinterAfterThePaperMessage) {
+  fake.addInput("\n\n");  // Enter at each pause
+  calc::CalcState state = firstExample(1);
+  calc::writeReport(state);
+  calc::writeReport(state);  // a second report carries on below the first
+  EXPECT_EQ(state.reportChannel, 6);
+  const std::string paper = "\r\n 用紙をセットしてください:\r\n" + pauseText;
+  EXPECT_BYTES(paper + "\r\n" + paper, standardOutputBytes());
+  ASSERT_EQ(fake.printJobs().size(), 2u);
+  EXPECT_BYTES(reportRecords + "\r\n", fake.printJobs()[0]);
+  EXPECT_BYTES(reportRecords + "\r\n", fake.printJobs()[1]);
+  EXPECT_FALSE(textio::printerConnected());
+}
+
+}  // namespace

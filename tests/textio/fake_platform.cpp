@@ -1,0 +1,163 @@
+#include "tests/textio/fake_platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "textio/records.h"
+
+namespace testing_support {
+
+void FakePlatform::setTerminal(int handle, bool terminal) { terminals[handle] = terminal; }
+
+void FakePlatform::addInput(std::string bytes) {
+  input.push_back(ReadStep{std::move(bytes)});
+}
+
+void FakePlatform::addReadFailure(int error) {
+  ReadStep step;
+  step.error = error;
+  input.push_back(step);
+}
+
+void FakePlatform::addEndOfInput() {
+  ReadStep step;
+  step.endOfInput = true;
+  input.push_back(step);
+}
+
+std::string FakePlatform::written(int handle) const {
+  std::string all;
+  auto found = calls.find(handle);
+  if (found == calls.end()) return all;
+  for (const std::string& call : found->second) all += call;
+  return all;
+}
+
+std::vector<std::string> FakePlatform::writeCalls(int handle) const {
+  auto found = calls.find(handle);
+  return found == calls.end() ? std::vector<std::string>{} : found->second;
+}
+
+void FakePlatform::failWrites(int handle, int error, std::size_t afterCalls) {
+  writeRules[handle].failError = error;
+  writeRules[handle].successesBeforeFailing = afterCalls;
+}
+
+void FakePlatform::shortWrites(int handle, std::size_t maxBytesPerCall) {
+  writeRules[handle].maxBytesPerCall = maxBytesPerCall;
+}
+
+void FakePlatform::interruptNextWrite(int handle) { writeRules[handle].interruptNext = true; }
+
+void FakePlatform::setEnvironment(const std::string& name, const std::string& value) {
+  variables[name] = value;
+}
+
+void FakePlatform::setStartOutcome(const std::string& program, textio::StartOutcome outcome) {
+  startOutcomes[program] = outcome;
+}
+
+textio::TransferResult FakePlatform::read(int handle, unsigned char* buffer, std::size_t size) {
+  ++reads;
+  log.push_back("read " + std::to_string(handle) + " " + std::to_string(size));
+  if (handle != textio::standardInput || input.empty()) return {0, 0};
+  ReadStep& step = input.front();
+  if (step.error != 0) {
+    int error = step.error;
+    input.pop_front();
+    return {-1, error};
+  }
+  if (step.endOfInput) {
+    input.pop_front();
+    return {0, 0};
+  }
+  std::size_t count = std::min(size, step.bytes.size());
+  std::memcpy(buffer, step.bytes.data(), count);
+  step.bytes.erase(0, count);
+  if (step.bytes.empty()) input.pop_front();
+  return {static_cast<long>(count), 0};
+}
+
+void FakePlatform::unread(int handle, const unsigned char* bytes, std::size_t count) {
+  std::string given(reinterpret_cast<const char*>(bytes), count);
+  log.push_back("unread " + std::to_string(handle) + ": " + given);
+  if (handle != textio::standardInput || count == 0) return;
+  // A step of its own, so that the next read gives these bytes and only these.
+  input.push_front(ReadStep{std::move(given)});
+}
+
+textio::TransferResult FakePlatform::write(int handle, const unsigned char* bytes,
+                                           std::size_t count) {
+  std::string prefix = "write " + std::to_string(handle);
+  WriteRule& rule = writeRules[handle];
+  if (rule.interruptNext) {
+    rule.interruptNext = false;
+    log.push_back(prefix + " failed " + std::to_string(EINTR));
+    return {-1, EINTR};
+  }
+  if (rule.failError) {
+    if (rule.successesBeforeFailing == 0) {
+      log.push_back(prefix + " failed " + std::to_string(*rule.failError));
+      return {-1, *rule.failError};
+    }
+    --rule.successesBeforeFailing;
+  }
+  std::size_t taken = rule.maxBytesPerCall ? std::min(count, *rule.maxBytesPerCall) : count;
+  std::string bytesTaken(reinterpret_cast<const char*>(bytes), taken);
+  if (taken > 0) calls[handle].push_back(bytesTaken);
+  log.push_back(prefix + ": " + bytesTaken);
+  return {static_cast<long>(taken), 0};
+}
+
+bool FakePlatform::isCharacterDevice(int handle) {
+  auto found = terminals.find(handle);
+  return found != terminals.end() && found->second;
+}
+
+std::optional<std::string> FakePlatform::environment(const char* name) {
+  auto found = variables.find(name);
+  if (found == variables.end()) return std::nullopt;
+  return found->second;
+}
+
+textio::StartOutcome FakePlatform::startAndWait(const std::string& program,
+                                                const std::vector<std::string>& arguments) {
+  startCalls.push_back(StartCall{program, arguments});
+  log.push_back("start " + program);
+  auto found = startOutcomes.find(program);
+  return found == startOutcomes.end() ? textio::StartOutcome::NotFound : found->second;
+}
+
+void FakePlatform::endPrintJob() {
+  std::string printed = written(textio::standardPrinter);
+  jobs.push_back(printed.substr(printerBytesInJobs));
+  printerBytesInJobs = printed.size();
+  log.push_back("endPrintJob");
+}
+
+void FakePlatform::endProcess(int status) {
+  log.push_back("exit " + std::to_string(status));
+  throw ProgramEnded{status};
+}
+
+void ConsoleTest::startConsole(bool inputTerminal, bool outputTerminal) {
+  fake = FakePlatform{};
+  fake.setTerminal(textio::standardInput, inputTerminal);
+  fake.setTerminal(textio::standardOutput, outputTerminal);
+  textio::usePlatform(fake);
+  textio::setUpConsole();
+}
+
+int ConsoleTest::endStatus(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ProgramEnded& ended) {
+    return ended.status;
+  }
+  ADD_FAILURE() << "the program did not end";
+  return -1;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,131 @@
+// An in-memory platform for tests: scripted reads of standard input, recorded writes
+// per handle, writes that fail on demand, a scripted environment and command
+// starts, and a process end that throws instead of exiting.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "textio/platform.h"
+
+namespace testing_support {
+
+// Thrown by FakePlatform::endProcess: the program ended with this status.
+struct ProgramEnded {
+  int status;
+};
+
+struct StartCall {
+  std::string program;
+  std::vector<std::string> arguments;
+};
+
+class FakePlatform : public textio::Platform {
+ public:
+  // Whether a handle is a character device (a terminal); false until set.
+  void setTerminal(int handle, bool terminal);
+
+  // Reads of handle 0 take steps from a queue. A read gives at most its size from
+  // the front step and leaves the rest of that step in front.
+  void addInput(std::string bytes);
+  void addReadFailure(int error);  // one read that fails with this errno
+  void addEndOfInput();            // one read that gives 0 bytes
+  // Number of read calls so far, on any handle.
+  std::size_t readCount() const { return reads; }
+
+  // The bytes that the write calls on a handle transferred, all together and call
+  // by call (failed calls transfer nothing and are not listed).
+  std::string written(int handle) const;
+  std::vector<std::string> writeCalls(int handle) const;
+  // One ordered log across handles: "read 0 SIZE", "unread 0: BYTES",
+  // "write H: BYTES", "write H failed ERRNO", "start PROGRAM", "endPrintJob",
+  // "exit STATUS".
+  const std::vector<std::string>& events() const { return log; }
+
+  // From now on, every write call on the handle after afterCalls more successful
+  // calls fails with this errno.
+  void failWrites(int handle, int error, std::size_t afterCalls = 0);
+  // Each write call on the handle transfers at most this many bytes (0: none).
+  void shortWrites(int handle, std::size_t maxBytesPerCall);
+  // The next write call on the handle fails with EINTR; later ones go on normally.
+  void interruptNextWrite(int handle);
+
+  void setEnvironment(const std::string& name, const std::string& value);
+
+  // What starting program gives; NotFound unless set.
+  void setStartOutcome(const std::string& program, textio::StartOutcome outcome);
+  const std::vector<StartCall>& starts() const { return startCalls; }
+
+  // The bytes written on handle 4 between successive endPrintJob calls, one
+  // string per completed job.
+  const std::vector<std::string>& printJobs() const { return jobs; }
+  std::size_t endPrintJobCount() const { return jobs.size(); }
+
+  textio::TransferResult read(int handle, unsigned char* buffer, std::size_t size) override;
+  void unread(int handle, const unsigned char* bytes, std::size_t count) override;
+  textio::TransferResult write(int handle, const unsigned char* bytes,
+                               std::size_t count) override;
+  bool isCharacterDevice(int handle) override;
+  std::optional<std::string> environment(const char* name) override;
+  textio::StartOutcome startAndWait(const std::string& program,
+                                    const std::vector<std::string>& arguments) override;
+  void endPrintJob() override;
+  [[noreturn]] void endProcess(int status) override;
+
+ private:
+  struct ReadStep {
+    std::string bytes;
+    int error = 0;            // a failing read
+    bool endOfInput = false;  // a read of 0 bytes
+  };
+  struct WriteRule {
+    std::optional<int> failError;
+    std::size_t successesBeforeFailing = 0;
+    std::optional<std::size_t> maxBytesPerCall;
+    bool interruptNext = false;
+  };
+
+  std::map<int, bool> terminals;
+  std::deque<ReadStep> input;
+  std::size_t reads = 0;
+  std::map<int, std::vector<std::string>> calls;
+  std::map<int, WriteRule> writeRules;
+  std::vector<std::string> log;
+  std::map<std::string, std::string> variables;
+  std::map<std::string, textio::StartOutcome> startOutcomes;
+  std::vector<StartCall> startCalls;
+  std::vector<std::string> jobs;
+  std::size_t printerBytesInJobs = 0;
+};
+
+// A fresh fake platform installed for each test, with the console set up on it.
+// By default neither standard input nor standard output is a terminal (a split
+// console); startConsole chooses again.
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { startConsole(false, false); }
+
+  // Replaces the fake by a new one whose handles 0 and 1 are terminals or not, and
+  // sets up the console on it.
+  void startConsole(bool inputTerminal, bool outputTerminal);
+  void startSharedConsole() { startConsole(true, true); }
+
+  // Runs action, which must end the program; gives the exit status, or fails the
+  // test and gives -1 when the action returns.
+  int endStatus(const std::function<void()>& action);
+
+  std::string standardOutputBytes() const { return fake.written(textio::standardOutput); }
+  std::string standardErrorBytes() const { return fake.written(textio::standardError); }
+  std::string printerBytes() const { return fake.written(textio::standardPrinter); }
+
+  FakePlatform fake;
+};
+
+}  // namespace testing_support
