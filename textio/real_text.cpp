@@ -45,7 +45,10 @@ std::string renderReal(float x, int width, int decimals) {
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   }
 
-  if (e < -decimals) return "." + std::string(static_cast<std::size_t>(decimals), '0');
+  // Below 10^-(d+1) in magnitude: all zeros, without sign. With no decimals the
+  // text would hold no digit, so a 0 stands before the point.
+  if (e < -decimals)
+    return decimals == 0 ? "0." : "." + std::string(static_cast<std::size_t>(decimals), '0');
 
   bool showSign = negative;
   const int k = e + decimals;
