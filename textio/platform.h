@@ -39,8 +39,9 @@ class Platform {
   // Whether the handle is the console (a terminal) rather than a file or pipe.
   virtual bool isCharacterDevice(int handle) = 0;
   virtual std::optional<std::string> environment(const char* name) = 0;
-  // Starts program with the arguments (argv[0] is the program itself) on the
-  // console, waits for its end, and ignores its exit status.
+  // Starts program on the console with these arguments after its own name (the
+  // platform passes the program itself as argv[0]), waits for its end, and ignores
+  // its exit status.
   virtual StartOutcome startAndWait(const std::string& program,
                                     const std::vector<std::string>& arguments) = 0;
   // A printer connection has been released: the job written since the last call
