@@ -209,10 +209,13 @@ int readBlock(Channel& input) {
   if (result.error != 0 || result.count < 0) return 6500;
   std::size_t length = static_cast<std::size_t>(result.count);
 
-  // Trailing Ctrl-Z and NUL bytes go back, so that the next read meets them again.
+  // Trailing Ctrl-Z and NUL bytes go back, so that the next read from a file meets
+  // them again and the file stays ended. The keyboard keeps no such mark: there the
+  // next statement reads what the user types next.
   std::size_t kept = length;
   while (kept > 0 && (block[kept - 1] == controlZ || block[kept - 1] == 0)) --kept;
-  if (kept < length) platform().unread(standardInput, block + kept, length - kept);
+  if (kept < length && !isStandardInputTerminal())
+    platform().unread(standardInput, block + kept, length - kept);
   length = kept;
 
   if (length == 0) return 6501;

@@ -1,0 +1,81 @@
+#include "calc/dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+
+#include "tests/support/bytes.h"
+#include "tests/textio/fake_platform.h"
+
+namespace {
+
+using testing_support::ConsoleTest;
+
+class Dialogue : public ConsoleTest {
+ protected:
+  int run() {
+    return endStatus([] { calc::runDialogue(); });
+  }
+};
+
+const std::string endOfInputReport = "\r\nrun-time error F6501: READ(CON)\r\n- end of input\r\n";
+
+TEST_F(Dialogue, PrintQuestionAtTheEndOfAFileEndsTheProgram) {
+  fake.addInput("x\n");  // an unreadable answer first: asked again
+  EXPECT_EQ(run(), 1);
+  EXPECT_BYTES(endOfInputReport, standardErrorBytes());
+  const std::string stdoutBytes = standardOutputBytes();
+  EXPECT_NE(stdoutBytes.find(" 入力エラーです。再入力してください。"), std::string::npos);
+}
+
+TEST_F(Dialogue, PrintQuestionAtTheEndOfTypedInputAsksAgain) {
+  startSharedConsole();
+  fake.addEndOfInput();  // Ctrl-D at the keyboard
+  fake.addInput("2\n");
+  fake.addInput("x\n");  // the reference temperature: the program ends here
+  EXPECT_EQ(run(), 1);
+  EXPECT_BYTES("\r\nrun-time error F6103: READ(CON)\r\n- invalid real number\r\n",
+               standardErrorBytes());
+  // The failed read left the prompt's line open: the message begins with a line
+  // advance (below the echo of a typed answer, that makes an empty line), and the
+  // question follows.
+  const std::string out = standardOutputBytes();
+  EXPECT_NE(out.find(": \r\n 入力エラーです。再入力してください。\r\n 計算結果は"),
+            std::string::npos)
+      << testing_support::escapeBytes(out);
+}
+
+TEST_F(Dialogue, FailedReadAtThePrintQuestionEndsTheProgram) {
+  fake.addReadFailure(EIO);
+  EXPECT_EQ(run(), 1);
+  EXPECT_BYTES("\r\nrun-time error F6500: READ(CON)\r\n- read error on standard input\r\n",
+               standardErrorBytes());
+}
+
+// Whatever the input, the dialogue ends (the input is finite) through one of its
+// three ends, and never through anything else.
+TEST_F(Dialogue, AnyInputEndsTheProgramCleanly) {
+  std::mt19937 random(20261220);
+  const std::string pieces[] = {"1", "2", "3", "4", "11", "12", "0", "-1", "20", "1E30", "-1E30",
+                                "x", "#", "1#", "##", ",", ".", "..", "1e39", " ", "\t",
+                                "\x1a", "\x00", "\r", "ﾍﾞ", "表", "99999999999"};
+  for (int run = 0; run < 400; ++run) {
+    startConsole(run % 3 == 0, run % 2 == 0);
+    std::string input;
+    int lines = 1 + static_cast<int>(random() % 40);
+    for (int line = 0; line < lines; ++line) {
+      int parts = static_cast<int>(random() % 3);
+      for (int part = 0; part < parts; ++part) input += pieces[random() % std::size(pieces)];
+      if (random() % 50 == 0) input += std::string(random() % 300, 'a');
+      input += random() % 4 == 0 ? "\r\n" : "\n";
+    }
+    fake.addInput(input);
+    fake.addReadFailure(EIO);  // a keyboard never ends: a hung-up one fails
+    int status = endStatus([] { calc::runDialogue(); });
+    EXPECT_TRUE(status == 0 || status == 1 || status == 132) << status;
+  }
+}
+
+}  // namespace
