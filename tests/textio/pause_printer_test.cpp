@@ -1,0 +1,309 @@
+#include "textio/pause_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/bytes.h"
+#include "tests/textio/fake_platform.h"
+#include "textio/field_input.h"
+#include "textio/records.h"
+
+namespace {
+
+using testing_support::ConsoleTest;
+using testing_support::StartCall;
+using textio::LayoutItem;
+using textio::StartOutcome;
+using textio::TextItem;
+
+const std::string pauseText =
+    "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
+
+constexpr LayoutItem heldPrompt[] = {TextItem{" "}, TextItem{" Q: "}, textio::HoldLine{}};
+constexpr LayoutItem lineRecord[] = {TextItem{" "}, TextItem{"line"}};
+constexpr LayoutItem reportLayout[] = {TextItem{" "}, TextItem{"first"}, textio::RecordBreak{},
+                                       TextItem{"0"}, TextItem{"second"}};
+
+const std::string interpreter = "/sys/cmd";
+
+class PauseTest : public ConsoleTest {
+ protected:
+  // A console whose command interpreter, named by COMSPEC, always starts.
+  void startWithInterpreter(bool inputTerminal) {
+    startConsole(inputTerminal, true);
+    fake.setEnvironment("COMSPEC", interpreter);
+    fake.setStartOutcome(interpreter, StartOutcome::Finished);
+  }
+  // The command lines the pause ran.
+  std::vector<std::string> commandsRun() const {
+    std::vector<std::string> lines;
+    for (const StartCall& call : fake.starts()) {
+      EXPECT_EQ(interpreter, call.program);
+      EXPECT_EQ(2u, call.arguments.size());
+      if (call.arguments.size() == 2) {
+        EXPECT_EQ("/c", call.arguments[0]);
+        lines.push_back(call.arguments[1]);
+      }
+    }
+    return lines;
+  }
+};
+
+TEST_F(PauseTest, TextStartsOnALineOfItsOwn) {
+  struct Row {
+    const char* name;
+    textio::Layout before;  // empty: nothing written before the pause
+    std::string shown;
+  };
+  const Row rows[] = {
+      {"new console", {}, pauseText},
+      {"after a record", lineRecord, "line\r\n" + pauseText},
+      {"after a held prompt", heldPrompt, " Q: \r\n" + pauseText},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    startWithInterpreter(true);
+    fake.addInput("\n");
+    if (!row.before.empty()) textio::writeLayout(textio::console, row.before);
+    const bool lineOpen = textio::console.lineOpen;
+    textio::pause();
+    EXPECT_BYTES(row.shown, standardOutputBytes());
+    EXPECT_EQ(lineOpen, textio::console.lineOpen);
+  }
+}
+
+TEST_F(PauseTest, NextRecordBeginsWithItsLineAdvance) {
+  startWithInterpreter(true);
+  fake.addInput("\n");
+  textio::writeLayout(textio::console, lineRecord);
+  textio::pause();
+  textio::writeLayout(textio::console, lineRecord);
+  EXPECT_BYTES("line\r\n" + pauseText + "\r\nline", standardOutputBytes());
+}
+
+TEST_F(PauseTest, LinesTypedAtTheKeyboard) {
+  struct Row {
+    std::string typed;  // empty: the read gives 0 bytes
+    std::vector<std::string> run;
+  };
+  const Row rows[] = {
+      {"\n", {}},
+      {"\r\n", {}},
+      {"   \n", {}},
+      {"\t\t\n", {}},
+      {"x  \n", {}},
+      {"x\r\n", {}},
+      {"", {}},
+      {"dir   \n", {"dir"}},
+      {"dir\r\n", {"dir"}},
+      {"dir \t\r\n", {"dir"}},
+      {"  x\n", {"  x"}},
+      {"ab\n", {"ab"}},
+      {"\tcopy a b\n", {"\tcopy a b"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("typed \"" + testing_support::escapeBytes(row.typed) + "\"");
+    startWithInterpreter(true);
+    if (row.typed.empty()) fake.addEndOfInput();
+    else fake.addInput(row.typed);
+    textio::pause();
+    EXPECT_EQ(row.run, commandsRun());
+    EXPECT_BYTES(pauseText, standardOutputBytes());  // written once, whatever was typed
+    EXPECT_EQ(1u, fake.readCount());
+  }
+}
+
+TEST_F(PauseTest, KeyboardReadTakesAtMost128Bytes) {
+  startWithInterpreter(true);
+  fake.addInput(std::string(200, 'a') + "\n");
+  textio::pause();
+  EXPECT_EQ(1u, fake.readCount());
+  EXPECT_EQ("read 0 128", fake.events().at(1));
+  // The rest of the typed line is left for the next read.
+  std::int32_t answer = 0;
+  EXPECT_EQ(6101, textio::readField(textio::IntField{2}, answer, true));
+  EXPECT_EQ(2u, fake.readCount());
+}
+
+TEST_F(PauseTest, FailedKeyboardReadIsAnEmptyLine) {
+  startWithInterpreter(true);
+  fake.addReadFailure(EIO);
+  textio::pause();
+  EXPECT_TRUE(fake.starts().empty());
+  EXPECT_BYTES("", standardErrorBytes());
+}
+
+TEST_F(PauseTest, LinesFromAFile) {
+  const std::string longLine = "echo " + std::string(195, 'b');  // 200 bytes
+  struct Row {
+    const char* name;
+    std::string input;
+    std::vector<std::string> run;
+  };
+  const Row rows[] = {
+      {"a line of 200 bytes", longLine + "\n7\n", {longLine.substr(0, 128)}},
+      {"a line ending in CR LF", "dir  \r\n7\n", {"dir"}},
+      // The byte after a CR belongs to the line end, whatever it is.
+      {"a line ending in CR alone", "dir\rX7\n", {"dir"}},
+      {"an empty line", "\n7\n", {}},
+      {"a last line without its line end", "dir", {"dir"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    startWithInterpreter(false);
+    fake.addInput(row.input);
+    textio::pause();
+    EXPECT_EQ(row.run, commandsRun());
+    if (row.input.find("7\n") != std::string::npos) {
+      std::int32_t answer = 0;
+      EXPECT_EQ(0, textio::readField(textio::IntField{2}, answer, true));
+      EXPECT_EQ(7, answer);
+    }
+  }
+}
+
+TEST_F(PauseTest, EndedFileEndsTheProgram) {
+  struct Row {
+    const char* name;
+    bool readFails;
+    std::string report;
+  };
+  const Row rows[] = {
+      {"end of input", false, "\r\nrun-time error F6501: WRITE(CON)\r\n- end of input\r\n"},
+      {"read error", true,
+       "\r\nrun-time error F6500: WRITE(CON)\r\n- read error on standard input\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    startWithInterpreter(false);
+    if (row.readFails) fake.addReadFailure(EIO);
+    EXPECT_EQ(1, endStatus([] { textio::pause(); }));
+    EXPECT_BYTES(row.report, standardErrorBytes());
+    EXPECT_TRUE(fake.starts().empty());
+  }
+}
+
+using CommandTest = ConsoleTest;
+
+TEST_F(CommandTest, InterpreterOrder) {
+  using enum StartOutcome;
+  struct Row {
+    const char* name;
+    const char* comspec;  // null: not set
+    const char* path;     // null: not set
+    std::vector<std::pair<std::string, StartOutcome>> outcomes;
+    std::vector<std::string> started;
+  };
+  const Row rows[] = {
+      {"COMSPEC starts", "/x/cmd", "/p1:/p2", {{"/x/cmd", Finished}}, {"/x/cmd"}},
+      {"COMSPEC fails otherwise", "/x/cmd", "/p1", {{"/x/cmd", Failed}}, {"/x/cmd"}},
+      {"along PATH",
+       "/x/cmd",
+       "/p1:/p2:/p3",
+       {{"/x/cmd", NotFound}, {"command.com", AccessDenied}, {"/p1/command.com", NotFound},
+        {"/p2/command.com", Finished}},
+       {"/x/cmd", "command.com", "/p1/command.com", "/p2/command.com"}},
+      {"no COMSPEC", nullptr, "/p1", {{"command.com", Finished}}, {"command.com"}},
+      {"denied COMSPEC", "/x/cmd", nullptr, {{"/x/cmd", AccessDenied}, {"command.com", Failed}},
+       {"/x/cmd", "command.com"}},
+      {"nothing found", "/x/cmd", "/p1:/p2", {},
+       {"/x/cmd", "command.com", "/p1/command.com", "/p2/command.com", "/bin/sh"}},
+      {"nothing set", nullptr, nullptr, {}, {"command.com", "/bin/sh"}},
+      {"PATH dirs denied", nullptr, "/p1", {{"/p1/command.com", AccessDenied}},
+       {"command.com", "/p1/command.com", "/bin/sh"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    startConsole(true, true);
+    if (row.comspec) fake.setEnvironment("COMSPEC", row.comspec);
+    if (row.path) fake.setEnvironment("PATH", row.path);
+    for (const auto& [program, outcome] : row.outcomes) fake.setStartOutcome(program, outcome);
+    textio::runCommand("dir a");
+    std::vector<std::string> started;
+    for (const StartCall& call : fake.starts()) {
+      started.push_back(call.program);
+      const std::vector<std::string> arguments =
+          call.program == "/bin/sh" ? std::vector<std::string>{"-c", "dir a"}
+                                    : std::vector<std::string>{"/c", "dir a"};
+      EXPECT_EQ(arguments, call.arguments);
+    }
+    EXPECT_EQ(row.started, started);
+  }
+}
+
+using PrinterTest = ConsoleTest;
+
+TEST_F(PrinterTest, ChannelNumbers) {
+  EXPECT_FALSE(textio::printerConnected());
+  EXPECT_EQ(&textio::console, &textio::channelNamed(textio::printerChannelNumber));
+  EXPECT_EQ(&textio::console, &textio::channelNamed(0));
+  textio::connectPrinter(textio::printerChannelNumber);
+  EXPECT_TRUE(textio::printerConnected());
+  textio::Channel& printer = textio::channelNamed(textio::printerChannelNumber);
+  EXPECT_NE(&textio::console, &printer);
+  EXPECT_EQ(textio::standardPrinter, printer.handle);
+  EXPECT_EQ(&textio::console, &textio::channelNamed(0));
+  textio::releaseChannel(textio::printerChannelNumber);
+  EXPECT_FALSE(textio::printerConnected());
+  EXPECT_EQ(&textio::console, &textio::channelNamed(textio::printerChannelNumber));
+}
+
+TEST_F(PrinterTest, ConnectingClosesTheConsoleLineAndWritesNothing) {
+  textio::writeLayout(textio::console, lineRecord);
+  textio::connectPrinter(textio::printerChannelNumber);
+  EXPECT_BYTES("line\r\n", standardOutputBytes());
+  EXPECT_FALSE(textio::console.lineOpen);
+  EXPECT_BYTES("", printerBytes());
+  EXPECT_TRUE(fake.printJobs().empty());
+}
+
+TEST_F(PrinterTest, ReportsArePrintedWithoutLeadingAdvanceOrFormFeed) {
+  for (int report = 0; report < 2; ++report) {
+    textio::connectPrinter(textio::printerChannelNumber);
+    textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), reportLayout);
+    textio::releaseChannel(textio::printerChannelNumber);
+  }
+  const std::string job = "first\r\n\r\nsecond\r\n";
+  EXPECT_EQ((std::vector<std::string>{job, job}), fake.printJobs());
+  EXPECT_EQ((std::vector<std::string>{"first", "\r\n\r\nsecond", "\r\n", "first",
+                                      "\r\n\r\nsecond", "\r\n"}),
+            fake.writeCalls(textio::standardPrinter));
+  EXPECT_BYTES("", standardOutputBytes());
+  const std::vector<std::string>& events = fake.events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ("write 4: \r\n", events[events.size() - 2]);
+  EXPECT_EQ("endPrintJob", events.back());
+}
+
+TEST_F(PrinterTest, FirstRecordBeginningWithZeroGetsOneLineEnd) {
+  constexpr LayoutItem zeroFirst[] = {TextItem{"0"}, TextItem{"top"}};
+  textio::connectPrinter(textio::printerChannelNumber);
+  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), zeroFirst);
+  textio::releaseChannel(textio::printerChannelNumber);
+  EXPECT_BYTES("\r\ntop\r\n", printerBytes());
+}
+
+TEST_F(PrinterTest, ConnectionThatWroteNothingPrintsNothing) {
+  textio::connectPrinter(textio::printerChannelNumber);
+  textio::releaseChannel(textio::printerChannelNumber);
+  EXPECT_BYTES("", printerBytes());
+  for (const std::string& job : fake.printJobs()) EXPECT_BYTES("", job);
+}
+
+TEST_F(PrinterTest, ReleasingTheConsoleEndsItsLine) {
+  textio::writeLayout(textio::console, lineRecord);
+  textio::releaseChannel(0);
+  EXPECT_FALSE(textio::console.lineOpen);
+  textio::writeLayout(textio::console, lineRecord);
+  textio::releaseChannel(textio::printerChannelNumber);  // not connected: the console
+  textio::releaseChannel(0);                              // nothing owed
+  EXPECT_BYTES("line\r\nline\r\n", standardOutputBytes());
+  EXPECT_BYTES("", printerBytes());
+  EXPECT_TRUE(fake.printJobs().empty());
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "textio/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "tests/support/bytes.h"
+#include "tests/textio/fake_platform.h"
+
+namespace {
+
+using testing_support::FakePlatform;
+using textio::WriteOutcome;
+
+class WriteAllTest : public ::testing::Test {
+ protected:
+  void SetUp() override { textio::usePlatform(fake); }
+  FakePlatform fake;
+};
+
+TEST_F(WriteAllTest, ShortWritesAreCompleted) {
+  fake.shortWrites(1, 5);
+  EXPECT_EQ(WriteOutcome::Done, textio::writeAll(1, "0123456789ab"));
+  EXPECT_EQ((std::vector<std::string>{"01234", "56789", "ab"}), fake.writeCalls(1));
+}
+
+TEST_F(WriteAllTest, InterruptedWriteIsRetried) {
+  fake.interruptNextWrite(4);
+  EXPECT_EQ(WriteOutcome::Done, textio::writeAll(4, "abc"));
+  EXPECT_EQ(std::vector<std::string>{"abc"}, fake.writeCalls(4));
+  EXPECT_EQ((std::vector<std::string>{"write 4 failed " + std::to_string(EINTR), "write 4: abc"}),
+            fake.events());
+}
+
+TEST_F(WriteAllTest, FailedWrites) {
+  struct Row {
+    int error;
+    WriteOutcome outcome;
+  };
+  const Row rows[] = {
+      {ENOSPC, WriteOutcome::DeviceFull},   {EDQUOT, WriteOutcome::DeviceFull},
+      {EACCES, WriteOutcome::AccessDenied}, {EPERM, WriteOutcome::AccessDenied},
+      {EBADF, WriteOutcome::AccessDenied},  {EIO, WriteOutcome::Done},
+      {EPIPE, WriteOutcome::Done},          {EINVAL, WriteOutcome::Done},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.error);
+    // The first call transfers three bytes; the second fails.
+    FakePlatform failing;
+    textio::usePlatform(failing);
+    failing.shortWrites(1, 3);
+    failing.failWrites(1, row.error, 1);
+    EXPECT_EQ(row.outcome, textio::writeAll(1, "abcdefgh"));
+    EXPECT_BYTES("abc", failing.written(1));
+    // Any other error drops the rest: one failed call and no retry.
+    EXPECT_EQ(2u, failing.events().size());
+  }
+}
+
+TEST_F(WriteAllTest, WriteThatTransfersNothingIsAFullDevice) {
+  fake.shortWrites(1, 0);
+  EXPECT_EQ(WriteOutcome::DeviceFull, textio::writeAll(1, "abc"));
+  EXPECT_BYTES("", fake.written(1));
+}
+
+TEST_F(WriteAllTest, NothingToWrite) {
+  EXPECT_EQ(WriteOutcome::Done, textio::writeAll(1, ""));
+  EXPECT_TRUE(fake.events().empty());
+}
+
+// The fake's scripted reads, which the other tests rely on.
+TEST(FakePlatformReads, StepsAreTakenInOrderAndAtMostSizeAtATime) {
+  FakePlatform fake;
+  fake.addInput("abcdef");
+  fake.addReadFailure(EIO);
+  fake.addEndOfInput();
+  fake.addInput("xy");
+  unsigned char buffer[8];
+  auto next = [&](std::size_t size) {
+    textio::TransferResult result = fake.read(0, buffer, size);
+    return result.count < 0 ? "error " + std::to_string(result.error)
+                            : std::string(reinterpret_cast<char*>(buffer), result.count);
+  };
+  EXPECT_EQ("abcd", next(4));
+  const unsigned char back[] = {'Z'};
+  fake.unread(0, back, 1);
+  EXPECT_EQ("Z", next(4));  // given-back bytes alone
+  EXPECT_EQ("ef", next(4));
+  EXPECT_EQ("error " + std::to_string(EIO), next(4));
+  EXPECT_EQ("", next(4));
+  EXPECT_EQ("xy", next(4));
+  EXPECT_EQ("", next(4));
+  EXPECT_EQ(7u, fake.readCount());
+}
+
+}  // namespace
