@@ -23,9 +23,7 @@ constexpr std::string_view noPrinterNotice =
 
 class PosixPlatform final : public Platform {
  public:
-  PosixPlatform()
-      : printerStreamOpen_(fcntl(standardPrinter, F_GETFD) != -1),
-        consoleIsTerminal_(isatty(standardOutput) == 1) {}
+  PosixPlatform() : printerStreamOpen_(fcntl(standardPrinter, F_GETFD) != -1) {}
 
   TransferResult read(int handle, unsigned char* buffer, std::size_t size) override {
     if (!unread_.empty()) {
@@ -56,7 +54,6 @@ class PosixPlatform final : public Platform {
 
   TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override {
     if (handle == standardPrinter && !printerStreamOpen_) return writeToSpooler(bytes, count);
-    if (handle == standardOutput && consoleIsTerminal_) return writeToTerminal(bytes, count);
     return writeOnce(handle, bytes, count);
   }
 
@@ -161,37 +158,7 @@ class PosixPlatform final : public Platform {
     return {static_cast<long>(written), 0};
   }
 
-  // The console driver homes the cursor when it clears the screen; a terminal here
-  // only clears. So at a terminal, ESC [ 2 J is followed by ESC [ H. The bytes are
-  // written whole here and the call reports the caller's count.
-  static TransferResult writeToTerminal(const unsigned char* bytes, std::size_t count) {
-    static constexpr std::string_view clear = "\x1b[2J";
-    static constexpr std::string_view home = "\x1b[H";
-    std::string_view given(reinterpret_cast<const char*>(bytes), count);
-    std::string shown;
-    for (std::size_t from = 0;;) {
-      std::size_t found = given.find(clear, from);
-      if (found == std::string_view::npos) {
-        shown.append(given.substr(from));
-        break;
-      }
-      shown.append(given.substr(from, found + clear.size() - from));
-      shown.append(home);
-      from = found + clear.size();
-    }
-    if (shown.size() == count) return writeOnce(standardOutput, bytes, count);
-    WriteOutcome outcome = completeWrite(
-        [](const unsigned char* from, std::size_t size) {
-          return writeOnce(standardOutput, from, size);
-        },
-        reinterpret_cast<const unsigned char*>(shown.data()), shown.size());
-    if (outcome == WriteOutcome::DeviceFull) return {0, 0};
-    if (outcome == WriteOutcome::AccessDenied) return {-1, EACCES};
-    return {static_cast<long>(count), 0};
-  }
-
   bool printerStreamOpen_;
-  bool consoleIsTerminal_;
   std::string unread_;
   pid_t spooler_ = -1;
   int spoolerInput_ = -1;

@@ -1,0 +1,110 @@
+// Runs the built program as a user or a script would: with its standard input from a
+// file, a pipe, /dev/null or closed and its output captured, or at a pseudo-terminal
+// that is typed at. Every run has a hard time limit; a run that exceeds it is killed
+// and fails the test.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+enum class InputKind {
+  File,     // the bytes, written to a temporary file
+  Pipe,     // the bytes, written into a pipe that is then closed
+  DevNull,  // /dev/null
+  Closed,   // no descriptor 0 at all
+};
+
+struct RunOptions {
+  explicit RunOptions(std::string inputBytes, InputKind kind = InputKind::File)
+      : input(std::move(inputBytes)), inputKind(kind) {}
+
+  std::string input;
+  InputKind inputKind = InputKind::File;
+  // Descriptor 4 open on a temporary file, whose bytes come back as `printed`.
+  bool printerFile = false;
+  // Environment of the program, NAME and value. Nothing else is passed on; PATH,
+  // when not given, names an empty directory so that no real spooler is found.
+  std::vector<std::pair<std::string, std::string>> environment;
+  // Working directory of the program; empty keeps the test's own.
+  std::string workingDirectory;
+};
+
+struct RunResult {
+  std::string output;       // standard output
+  std::string errorOutput;  // standard error
+  std::string printed;      // descriptor 4, when RunOptions::printerFile
+  int exitStatus = -1;      // when the program exited
+  bool signaled = false;    // the program died by a signal (then exitStatus is -1)
+  int signal = 0;
+  bool timedOut = false;  // killed at the time limit; the test has already failed
+};
+
+RunResult runProgram(const RunOptions& options);
+
+// A directory under the system's temporary directory, removed with all it holds
+// when the object goes.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes a file in the directory and gives its path.
+  std::string writeFile(const std::string& name, const std::string& bytes,
+                        bool executable = false) const;
+  // The bytes of a file in the directory; empty when it does not exist.
+  std::string readFile(const std::string& name) const;
+  // Makes a directory in the directory and gives its path.
+  std::string makeDirectory(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// One step of a run at the terminal: once the output since the previous step's text
+// holds `expect`, `send` is typed.
+struct TerminalStep {
+  std::string expect;
+  std::string send;
+};
+
+struct TerminalResult {
+  std::string output;  // every byte read from the terminal: the program's and the echo
+  std::string errorOutput;
+  int exitStatus = -1;
+  bool signaled = false;
+  int signal = 0;
+  bool timedOut = false;  // a step's text did not come, or the program did not end
+};
+
+// Runs the program with standard input and standard output on the slave side of a
+// pseudo-terminal (output post-processing off, so the bytes read are exactly what the
+// program wrote plus the echo of the typing) and standard error on a pipe; descriptor
+// 4 is closed. Goes through the steps, then waits for the program to end.
+TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps);
+
+// The screen that a sequence of bytes leaves on a terminal that knows only CR (to
+// column 0), LF (one line down, same column), ESC [ 2 J (clear, cursor home) and
+// ESC [ H (cursor home); every other byte is placed at the cursor, which moves one
+// column right. No wrapping.
+class Screen {
+ public:
+  void apply(const std::string& bytes);
+  // The lines, joined with "\n", empty lines at the bottom left out.
+  std::string text() const;
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t row_ = 0;
+  std::size_t column_ = 0;
+};
+
+// The screen that the bytes leave: Screen::text of a fresh screen.
+std::string screenOf(const std::string& bytes);
+
+}  // namespace e2e

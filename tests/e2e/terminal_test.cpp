@@ -1,0 +1,181 @@
+// The program at a terminal, typed at as a user would: standard input and standard
+// output share one console line, and the terminal echoes the typing (a line typed
+// with Enter echoes as its text and LF).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/run_program.h"
+#include "tests/e2e/transcripts.h"
+#include "tests/support/bytes.h"
+
+namespace e2e {
+namespace {
+
+const std::string endOfInput = "\x04";  // Ctrl-D on an empty line: a read of 0 bytes
+
+// The output up to the n-th clear screen (counted from 1), or all of it.
+std::string beforeClear(const std::string& output, int n) {
+  std::size_t at = 0;
+  for (int found = 0; (at = output.find(clearScreen, at)) != std::string::npos; ++at) {
+    if (++found == n) return output.substr(0, at);
+  }
+  return output;
+}
+
+std::string lines(const std::vector<std::string>& screenLines) {
+  std::string joined;
+  for (std::size_t line = 0; line < screenLines.size(); ++line) {
+    if (line > 0) joined += '\n';
+    joined += screenLines[line];
+  }
+  return joined;
+}
+
+const std::vector<std::string> bannerLines = {
+    "",
+    "",
+    " ********************************",
+    " *                              *",
+    " *  材料の温度膨張（伸び）計算  *",
+    " *   Ver. 4.13  Aug.10,1992     *",
+    " *   thermexp                   *",
+    " *   MIT License                *",
+    " *                              *",
+    " ********************************",
+    " 計算結果は、印字しますか。: ",
+};
+
+std::vector<std::string> withBanner(std::vector<std::string> following) {
+  std::vector<std::string> all = bannerLines;
+  all.insert(all.end(), following.begin(), following.end());
+  return all;
+}
+
+const std::vector<TerminalStep> firstExampleSteps = {
+    {printOptionsPrompt, "2\n"},   {baseTemperaturePrompt, "20\n"}, {baseLengthPrompt, "10000\n"},
+    {materialPrompt, "1\n"},       {maxTemperaturePrompt, "80\n"},  {pauseText + crlf, "\n"},
+    {afterMenuPrompt, "3\n"},
+};
+
+TEST(TerminalRun, FirstScreenShowsTheBannerAndTheTypedAnswers) {
+  TerminalResult result = runAtTerminal({{printOptionsPrompt, "2\n"},
+                                         {baseTemperaturePrompt, "20\n"},
+                                         {baseLengthPrompt, "10000\n"},
+                                         {materialPrompt, endOfInput}});
+  // The screen just before the Enter after 10000 has it cleared for the catalogue.
+  EXPECT_BYTES(lines(withBanner({
+                   " 1･･･印字する  2･･･印字しない: 2",
+                   "",
+                   " 計算基準温度（℃）: 20",
+                   "",
+                   " 材料の基準長さ(mm): 10000",
+               })),
+               screenOf(beforeClear(result.output, 2)));
+  EXPECT_BYTES("\r\nrun-time error F6501: READ(CON)\r\n- end of input\r\n", result.errorOutput);
+  EXPECT_EQ(1, result.exitStatus);
+}
+
+// A held prompt writes no line end before the read: the echo of the answer follows
+// the prompt directly, and the next record begins with its own line end.
+TEST(TerminalRun, TypedAnswerStandsBehindItsPrompt) {
+  TerminalResult result = runAtTerminal({{printOptionsPrompt, "2\n"},
+                                         {baseTemperaturePrompt, "20\n"},
+                                         {baseLengthPrompt, "10000\n"},
+                                         {materialPrompt, endOfInput}});
+  std::string firstScreen = beforeClear(result.output, 2);
+  std::size_t firstPrompt = firstScreen.find(printOptionsPrompt);
+  ASSERT_NE(std::string::npos, firstPrompt);
+  EXPECT_BYTES(printOptionsPrompt + "2\n" + crlf + baseTemperaturePrompt + "20\n" + crlf +
+                   baseLengthPrompt + "10000\n",
+               firstScreen.substr(firstPrompt));
+}
+
+TEST(TerminalRun, ReportScreenOfTheFirstExample) {
+  TerminalResult result = runAtTerminal(firstExampleSteps);
+  // The screen as the pause leaves it, before the after-report menu clears it.
+  EXPECT_BYTES(lines({
+                   "",
+                   "      ***** 材料の温度膨張（伸び量）計算 *****",
+                   "            thermexp  MIT License         ",
+                   "               Ver. 4.13  (H4.08.10)",
+                   "",
+                   "      材    質:",
+                   "                    鋼  板(SPCC)",
+                   "",
+                   "      計算条件：",
+                   "          基準温度：     20.00   (DEG-C)",
+                   "          基準長さ：  10000.00   (mm)",
+                   "",
+                   "      計算結果：",
+                   "          最高温度：     80.00   (DEG-C)",
+                   "          材料長さ：  10007.32   (mm)",
+                   "          伸 び 量：      7.32   (mm)",
+                   "",
+                   "",
+                   "Pause - Please enter a blank line (to continue) or a DOS command.",
+               }),
+               screenOf(beforeClear(result.output, 4)));
+  EXPECT_EQ(0, result.exitStatus);
+}
+
+// The typed answer closed the console's line, so the stop writes its text alone.
+TEST(TerminalRun, StopRightAfterATypedAnswer) {
+  TerminalResult result = runAtTerminal(firstExampleSteps);
+  std::size_t lastPrompt = result.output.rfind(afterMenuPrompt);
+  ASSERT_NE(std::string::npos, lastPrompt);
+  EXPECT_BYTES("3\n" + stopText + crlf,
+               result.output.substr(lastPrompt + afterMenuPrompt.size()));
+  EXPECT_BYTES("", result.errorOutput);
+  EXPECT_EQ(0, result.exitStatus);
+}
+
+// At the keyboard an unreadable answer to the print question, and the end of input
+// there, bring the message and the question again; the user types on.
+TEST(TerminalRun, PrintQuestionAsksAgainAfterAnUnreadableAnswer) {
+  struct Row {
+    const char* name;
+    std::string typed;
+    std::vector<std::string> screen;
+  };
+  const std::vector<Row> rows = {
+      // The echoed Enter ends the answer's line, and the message's record begins
+      // with a line end of its own: an empty line between.
+      {"letter", "x\n",
+       withBanner({
+           " 1･･･印字する  2･･･印字しない: x",
+           "",
+           " 入力エラーです。再入力してください。",
+           " 計算結果は、印字しますか。: ",
+           " 1･･･印字する  2･･･印字しない: 2",
+           "",
+           " 計算基準温度（℃）: ",
+       })},
+      // Ctrl-D echoes nothing: the message stands on the line below the prompt.
+      {"end of input", endOfInput,
+       withBanner({
+           " 1･･･印字する  2･･･印字しない: ",
+           " 入力エラーです。再入力してください。",
+           " 計算結果は、印字しますか。: ",
+           " 1･･･印字する  2･･･印字しない: 2",
+           "",
+           " 計算基準温度（℃）: ",
+       })},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TerminalResult result = runAtTerminal({{printOptionsPrompt, row.typed},
+                                           {inputErrorText, ""},
+                                           {printOptionsPrompt, "2\n"},
+                                           {baseTemperaturePrompt, endOfInput}});
+    EXPECT_BYTES(lines(row.screen), screenOf(result.output));
+    EXPECT_BYTES("\r\nrun-time error F6501: READ(CON)\r\n- end of input\r\n",
+                 result.errorOutput);
+    EXPECT_EQ(1, result.exitStatus);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
