@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "calc/dialogue.h"
+#include "tests/e2e/transcripts.h"
 #include "tests/support/bytes.h"
 #include "tests/textio/fake_platform.h"
 #include "textio/pause_printer.h"
@@ -69,31 +71,10 @@ TEST(MaterialCatalogue, ScreenRowsAreFifteenRowsOf28Bytes) {
 class MaterialScreens : public testing_support::ConsoleTest {};
 
 TEST_F(MaterialScreens, CatalogueScreenBytes) {
+  calc::clearScreen();
   textio::writeLayout(textio::console, calc::catalogueLayout);
-  textio::writeFreeForm(textio::console, {});  // the owed empty record shows
-  EXPECT_BYTES(
-      "\r\n ****************************"
-      "\r\n *     材料の種類一覧表　　 *"
-      "\r\n ****************************"
-      "\r\n *  1･･･鋼　板( 12.2E-06 )  *"
-      "\r\n *  2･･･SUS304( 17.3E-06 )  *"
-      "\r\n *  3･･･SUS316( 16.0E-06 )  *"
-      "\r\n *  4･･･SUS410(  9.9E-06 )  *"
-      "\r\n *  5･･･SUS430( 10.4E-06 )  *"
-      "\r\n *  6･･･KORVEX( 12.2E-06 )  *"
-      "\r\n *  7･･･ｱﾙﾐﾆｳﾑ( 23.8E-06 )  *"
-      "\r\n *      (A5052P)            *"
-      "\r\n *  8･･･銅　板( 16.8E-06 )  *"
-      "\r\n *      (C1220P)            *"
-      "\r\n *  9･･･チタン(  8.4E-06 )  *"
-      "\r\n * 10･･･ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ      *"
-      "\r\n *      (BT-Q) 22to24E-06   *"
-      "\r\n * 11･･･ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ      *"
-      "\r\n *      (BT-QN)15to18E-06   *"
-      "\r\n ****************************"
-      "\r\n"    // the empty twentieth record
-      "\r\n",   // the blank line after it
-      standardOutputBytes());
+  calc::writeBlankLine();  // the owed empty record shows
+  EXPECT_BYTES(e2e::clearScreen + e2e::catalogueRecords + "\r\n", standardOutputBytes());
 }
 
 TEST_F(MaterialScreens, MaterialLineOnTheConsole) {
