@@ -72,7 +72,7 @@ void clearScreen() { textio::writeFreeForm(console, clearScreenItems); }
 void writeBlankLine() { textio::writeFreeForm(console, {}); }
 
 void runDialogue() {
-  CalcState state;
+  CalcState state{};
   Step step = Step::Start;
   for (;;) {
     switch (step) {
@@ -84,23 +84,29 @@ void runDialogue() {
       case Step::AskPrint:
         step = askPrint(state);
         break;
+      // The first pass goes on to the next question; a change goes straight to the
+      // calculation.
       case Step::AskBaseTemperature:
+      case Step::ChangeBaseTemperature:
         writeBlankLine();
         ask(baseTemperaturePrompt, state.baseTemperature);
-        step = Step::AskBaseLength;
+        step = step == Step::AskBaseTemperature ? Step::AskBaseLength : Step::Calculate;
         break;
       case Step::AskBaseLength:
+      case Step::ChangeBaseLength:
         writeBlankLine();
         ask(baseLengthPrompt, state.baseLength);
-        step = Step::ShowCatalogue;
+        step = step == Step::AskBaseLength ? Step::ShowCatalogue : Step::Calculate;
         break;
       case Step::ShowCatalogue:
+      case Step::ChangeCatalogue:
         clearScreen();
         textio::writeLayout(console, catalogueLayout);
-        step = Step::AskMaterial;
+        step = step == Step::ShowCatalogue ? Step::AskMaterial : Step::AskMaterialAgain;
         break;
       case Step::AskMaterial:
       case Step::AskMaterialAgain:
+        // An out-of-range number asks again with the prompt alone.
         ask(step == Step::AskMaterial ? textio::Layout(materialPrompt)
                                       : textio::Layout(materialChangePrompt),
             state.materialNo);
@@ -110,6 +116,7 @@ void runDialogue() {
         }
         break;
       case Step::AskMaxTemperature:
+      case Step::ChangeMaxTemperature:
         writeBlankLine();
         ask(maxTemperaturePrompt, state.maxTemperature);
         step = Step::Calculate;
@@ -144,26 +151,6 @@ void runDialogue() {
         if (state.changeChoice == 2) step = Step::ChangeBaseLength;
         if (state.changeChoice == 3) step = Step::ChangeCatalogue;
         if (state.changeChoice == 4) step = Step::ChangeMaxTemperature;
-        break;
-      case Step::ChangeBaseTemperature:
-        writeBlankLine();
-        ask(baseTemperaturePrompt, state.baseTemperature);
-        step = Step::Calculate;
-        break;
-      case Step::ChangeBaseLength:
-        writeBlankLine();
-        ask(baseLengthPrompt, state.baseLength);
-        step = Step::Calculate;
-        break;
-      case Step::ChangeCatalogue:
-        clearScreen();
-        textio::writeLayout(console, catalogueLayout);
-        step = Step::AskMaterialAgain;
-        break;
-      case Step::ChangeMaxTemperature:
-        writeBlankLine();
-        ask(maxTemperaturePrompt, state.maxTemperature);
-        step = Step::Calculate;
         break;
     }
   }
