@@ -1,5 +1,7 @@
 #include "textio/platform.h"
 
+#include <cerrno>
+
 #include <string_view>
 
 namespace textio {
@@ -13,11 +15,18 @@ Platform& platform() { return *current; }
 void usePlatform(Platform& chosen) { current = &chosen; }
 
 WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count) {
-  return completeWrite(
-      [handle](const unsigned char* from, std::size_t size) {
-        return current->write(handle, from, size);
-      },
-      bytes, count);
+  while (count > 0) {
+    TransferResult result = current->write(handle, bytes, count);
+    if (result.error == EINTR) continue;
+    if (result.error == ENOSPC || result.error == EDQUOT) return WriteOutcome::DeviceFull;
+    if (result.error == EACCES || result.error == EPERM || result.error == EBADF)
+      return WriteOutcome::AccessDenied;
+    if (result.error != 0) return WriteOutcome::Done;
+    if (result.count <= 0) return WriteOutcome::DeviceFull;
+    bytes += result.count;
+    count -= static_cast<std::size_t>(result.count);
+  }
+  return WriteOutcome::Done;
 }
 
 WriteOutcome writeAll(int handle, std::string_view bytes) {

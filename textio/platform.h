@@ -3,7 +3,6 @@
 // writes. Handles are those of the console and the printer stream.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -56,27 +55,9 @@ void usePlatform(Platform& chosen);
 
 enum class WriteOutcome { Done, DeviceFull, AccessDenied };
 
-// Completes a write through writeOnce, a call that may transfer fewer bytes than
-// asked: short writes are continued and interrupted ones retried. A full device
-// (no space, or nothing transferred) or a refused access stops the write and is
-// told; any other error drops the rest of these bytes silently.
-template <typename WriteOnce>
-WriteOutcome completeWrite(WriteOnce writeOnce, const unsigned char* bytes, std::size_t count) {
-  while (count > 0) {
-    TransferResult result = writeOnce(bytes, count);
-    if (result.error == EINTR) continue;
-    if (result.error == ENOSPC || result.error == EDQUOT) return WriteOutcome::DeviceFull;
-    if (result.error == EACCES || result.error == EPERM || result.error == EBADF)
-      return WriteOutcome::AccessDenied;
-    if (result.error != 0) return WriteOutcome::Done;
-    if (result.count <= 0) return WriteOutcome::DeviceFull;
-    bytes += result.count;
-    count -= static_cast<std::size_t>(result.count);
-  }
-  return WriteOutcome::Done;
-}
-
-// completeWrite through the platform in use.
+// Writes all bytes, completing short writes and retrying interrupted ones. A full
+// device (no space, or nothing transferred) or a refused access stops the write and
+// is told; any other error drops the rest of these bytes silently.
 WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count);
 WriteOutcome writeAll(int handle, std::string_view bytes);
 
