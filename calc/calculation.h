@@ -1,7 +1,7 @@
 // The length at the maximum temperature and the elongation.
 #pragma once
 
-#include "calc/dialogue.h"
+#include "calc/state.h"
 
 namespace calc {
 

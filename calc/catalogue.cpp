@@ -1,6 +1,6 @@
 #include "calc/catalogue.h"
 
-#include "textio/pause_printer.h"
+#include "textio/channel.h"
 
 namespace calc {
 

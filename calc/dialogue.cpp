@@ -3,7 +3,10 @@
 #include "calc/calculation.h"
 #include "calc/catalogue.h"
 #include "calc/report.h"
+#include "calc/screen.h"
+#include "calc/state.h"
 #include "textio/field_input.h"
+#include "textio/platform.h"
 #include "textio/program_end.h"
 
 namespace calc {
@@ -35,12 +38,12 @@ enum class Step {
 
 void ask(textio::Layout prompt, float& target) {
   textio::writeLayout(console, prompt);
-  textio::readField(quantityField, target, false);
+  textio::readField(quantityField, target, textio::OnFailure::EndProgram);
 }
 
 void ask(textio::Layout prompt, std::int32_t& target) {
   textio::writeLayout(console, prompt);
-  textio::readField(choiceField, target, false);
+  textio::readField(choiceField, target, textio::OnFailure::EndProgram);
 }
 
 bool inRange(std::int32_t value, std::int32_t lowest, std::int32_t highest) {
@@ -52,13 +55,14 @@ bool inRange(std::int32_t value, std::int32_t lowest, std::int32_t highest) {
 Step askPrint(CalcState& state) {
   textio::writeFreeForm(console, printQuestionText);
   textio::writeLayout(console, printOptionsPrompt);
-  int status = textio::readField(choiceField, state.printChoice, true);
+  int status = textio::readField(choiceField, state.printChoice, textio::OnFailure::ReturnStatus);
   if (status != 0) {
     // An ended file, or a read that failed, can never give an answer: asking
     // again would loop for ever. At a terminal the user can go on typing.
     if (status == textio::endOfInputStatus && !textio::standardInputIsTerminal())
-      textio::reportRunTimeFailure(6501, textio::StatementWord::Read, "CON");
-    if (status == 6500) textio::reportRunTimeFailure(6500, textio::StatementWord::Read, "CON");
+      textio::reportRunTimeFailure(textio::failure::endOfInput, textio::StatementWord::Read, "CON");
+    if (status == textio::failure::readError)
+      textio::reportRunTimeFailure(textio::failure::readError, textio::StatementWord::Read, "CON");
     textio::writeFreeForm(console, inputErrorText);
     return Step::AskPrint;
   }
@@ -66,10 +70,6 @@ Step askPrint(CalcState& state) {
 }
 
 }  // namespace
-
-void clearScreen() { textio::writeFreeForm(console, clearScreenItems); }
-
-void writeBlankLine() { textio::writeFreeForm(console, {}); }
 
 void runDialogue() {
   CalcState state{};

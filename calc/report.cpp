@@ -1,9 +1,21 @@
 #include "calc/report.h"
 
 #include "calc/catalogue.h"
-#include "textio/pause_printer.h"
+#include "calc/screen.h"
+#include "textio/channel.h"
+#include "textio/pause.h"
 
 namespace calc {
+
+void writeReportRecords(std::int32_t channelNumber, const CalcState& state) {
+  textio::Channel& channel = textio::channelNamed(channelNumber);
+  textio::writeLayout(channel, reportHeaderLayout);
+  writeMaterialLine(channelNumber, state.materialNo);
+  const float conditions[] = {state.baseTemperature, state.baseLength};
+  textio::writeLayout(channel, conditionsLayout, conditions);
+  const float results[] = {state.maxTemperature, state.hotLength, state.elongation};
+  textio::writeLayout(channel, resultsLayout, results);
+}
 
 void writeReport(CalcState& state) {
   if (state.printChoice == 1) {
@@ -16,13 +28,7 @@ void writeReport(CalcState& state) {
     state.reportChannel = 0;
     clearScreen();
   }
-  textio::Channel& channel = textio::channelNamed(state.reportChannel);
-  textio::writeLayout(channel, reportHeaderLayout);
-  writeMaterialLine(state.reportChannel, state.materialNo);
-  const float conditions[] = {state.baseTemperature, state.baseLength};
-  textio::writeLayout(channel, conditionsLayout, conditions);
-  const float results[] = {state.maxTemperature, state.hotLength, state.elongation};
-  textio::writeLayout(channel, resultsLayout, results);
+  writeReportRecords(state.reportChannel, state);
   textio::releaseChannel(state.reportChannel);
   if (state.printChoice == 2) {
     writeBlankLine();

@@ -1,11 +1,8 @@
 #include "textio/field_input.h"
 
-#include <cfloat>
-#include <cmath>
-#include <cstring>
-#include <limits>
 #include <string>
 
+#include "textio/field_conversion.h"
 #include "textio/platform.h"
 #include "textio/program_end.h"
 
@@ -16,33 +13,30 @@ namespace {
 constexpr unsigned char controlZ = 0x1A;
 constexpr int maximumTypedLine = 130;
 
-struct Failure {
-  int number;
-};
-
-bool isStandardInputTerminal() { return platform().isCharacterDevice(standardInput); }
-
-// Takes the next byte of the current line, reading a block when none is left.
-unsigned char takeByte(Channel& input) {
+// Takes the next byte of the current line into byte, reading a block when none is
+// left. Gives 0, or the failure of that read.
+int takeByte(Channel& input, unsigned char& byte) {
   if (input.inputPosition == input.inputCount) {
-    if (int failure = readBlock(input)) throw Failure{failure};
+    if (int failed = readBlock(input)) return failed;
   }
-  return input.recordBuffer[input.inputPosition++];
+  byte = input.recordBuffer[input.inputPosition++];
+  return 0;
 }
 
-unsigned char peekByte(Channel& input) {
+int peekByte(Channel& input, unsigned char& byte) {
   if (input.inputPosition == input.inputCount) {
-    if (int failure = readBlock(input)) throw Failure{failure};
+    if (int failed = readBlock(input)) return failed;
   }
-  return input.recordBuffer[input.inputPosition];
+  byte = input.recordBuffer[input.inputPosition];
+  return 0;
 }
 
-// Gathers at most width bytes: leading zeros, blanks and tabs are dropped, CR or LF
-// ends the field untaken, a comma ends it taken.
-std::string gatherField(Channel& input, int width) {
-  std::string field;
+// Gathers at most width bytes into field: leading zeros, blanks and tabs are
+// dropped, CR or LF ends the field untaken, a comma ends it taken.
+int gatherField(Channel& input, int width, std::string& field) {
   for (int taken = 0; taken < width; ++taken) {
-    unsigned char byte = peekByte(input);
+    unsigned char byte;
+    if (int failed = peekByte(input, byte)) return failed;
     if (byte == '\r' || byte == '\n') break;
     ++input.inputPosition;
     if (byte == ',') break;
@@ -50,149 +44,37 @@ std::string gatherField(Channel& input, int width) {
     if (byte == '0' && field.empty()) continue;
     field += static_cast<char>(byte);
   }
-  return field;
+  return 0;
 }
 
 // What is left of the line: dropped at a terminal, read up to its LF from a file.
-void finishLine(Channel& input) {
-  if (isStandardInputTerminal()) {
+int finishLine(Channel& input) {
+  if (standardInputIsTerminal()) {
     input.inputPosition = input.inputCount = 0;
-    return;
+    return 0;
   }
-  while (takeByte(input) != '\n') {
+  unsigned char byte = 0;
+  while (byte != '\n') {
+    if (int failed = takeByte(input, byte)) return failed;
   }
+  return 0;
 }
 
-int digitValue(unsigned char byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'A' && byte <= 'Z') return byte - 'A' + 10;
-  if (byte >= 'a' && byte <= 'z') return byte - 'a' + 10;
-  return 99;
-}
-
-std::int32_t convertInteger(const std::string& text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  std::uint64_t value = 0;
-  std::uint64_t limit = 2147483647u;
-  std::uint64_t radix = 10;
-  bool radixForm = false;
-  for (; i < text.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte == '#') {
-      if (radixForm) throw Failure{6302};
-      if (value == 1 || value > 36) throw Failure{6303};
-      radix = value == 0 ? 16 : value;
-      radixForm = true;
-      if (radix != 10) limit = 4294967295u;
-      value = 0;
-      continue;
-    }
-    int digit = radixForm ? digitValue(byte) : (byte >= '0' && byte <= '9' ? byte - '0' : 99);
-    if (digit >= static_cast<int>(radix)) throw Failure{6101};
-    value = value * radix + static_cast<std::uint64_t>(digit);
-    if (value > limit) throw Failure{6100};
-  }
-  std::uint32_t bits = static_cast<std::uint32_t>(value);
-  if (negative) bits = 0u - bits;
-  return static_cast<std::int32_t>(bits);
-}
-
-bool isExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-float convertReal(const std::string& text, int decimals) {
-  if (text.size() > 100) throw Failure{6103};
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-
-  // Mantissa: the first 18 significant digits make the integer; later digits and
-  // the point only move the decimal exponent.
-  std::uint64_t mantissa = 0;
-  int significant = 0;
-  long scale = 0;  // value = mantissa * 10^scale
-  bool anyDigit = false, point = false, nonZero = false;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (isDigit(c)) {
-      anyDigit = true;
-      if (c != '0') nonZero = true;
-      if (!nonZero) {
-        if (point) --scale;
-      } else if (significant < 18) {
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-        ++significant;
-        if (point) --scale;
-      } else if (!point) {
-        ++scale;
-      }
-    } else if (c == '.') {
-      if (!point) {
-        point = true;
-      } else {
-        if (!anyDigit) throw Failure{6102};
-        break;  // left over: judged below
-      }
-    } else {
-      break;
-    }
-  }
-  if (!point) scale -= decimals;
-
-  long exponent = 0;
-  if (i < text.size() && (isExponentLetter(text[i]) || text[i] == '+' || text[i] == '-')) {
-    bool letter = isExponentLetter(text[i]);
-    ++i;
-    bool exponentNegative = false;
-    if (letter && i < text.size() && (text[i] == '+' || text[i] == '-'))
-      exponentNegative = text[i++] == '-';
-    else if (!letter)
-      exponentNegative = text[i - 1] == '-';
-    bool exponentDigit = false;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-      exponentDigit = true;
-      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
-    }
-    if (!exponentDigit) throw Failure{6103};
-    if (exponentNegative) exponent = -exponent;
-  }
-  if (i != text.size()) throw Failure{6103};
-
-  if (!nonZero) return 0.0f;
-
-  long power = scale + exponent;
-  long double value = static_cast<long double>(mantissa);
-  if (power > 0) {
-    value *= std::pow(10.0L, static_cast<long double>(power));
-  } else if (power < 0) {
-    value /= std::pow(10.0L, static_cast<long double>(-power));
-  }
-  if (!(value <= static_cast<long double>(DBL_MAX))) throw Failure{6104};
-  double wide = static_cast<double>(value);
-  const double largestSingle = static_cast<double>(FLT_MAX);
-  if (wide > std::nextafter(largestSingle, std::numeric_limits<double>::infinity()))
-    throw Failure{6104};
-  float single = wide > largestSingle ? FLT_MAX : static_cast<float>(wide);
-  return negative ? -single : single;
-}
-
-// Runs one input statement; convert turns the field text into the target.
+// Runs one input statement; convert turns the field text into the target and gives
+// 0 or its failure number.
 template <typename Convert>
-int inputStatement(int width, bool returnOnFailure, Convert convert) {
+int inputStatement(int width, OnFailure onFailure, Convert convert) {
   Channel& input = consoleInputSide();
   beginInput(input);
-  try {
-    convert(gatherField(input, width));
-    finishLine(input);
-  } catch (const Failure& failure) {
-    if (!returnOnFailure) reportRunTimeFailure(failure.number, StatementWord::Read, "CON");
+  std::string field;
+  int failed = gatherField(input, width, field);
+  if (failed == 0) failed = convert(field);
+  if (failed == 0) failed = finishLine(input);
+  if (failed != 0) {
+    if (onFailure == OnFailure::EndProgram)
+      reportRunTimeFailure(failed, StatementWord::Read, "CON");
     if (!splitConsole) input.inputPosition = input.inputCount = 0;
-    return failure.number == 6501 ? endOfInputStatus : failure.number;
+    return failed == failure::endOfInput ? endOfInputStatus : failed;
   }
   endInput(input);
   return 0;
@@ -200,13 +82,11 @@ int inputStatement(int width, bool returnOnFailure, Convert convert) {
 
 }  // namespace
 
-bool standardInputIsTerminal() { return isStandardInputTerminal(); }
-
 int readBlock(Channel& input) {
   unsigned char* block = input.recordBuffer;
   input.inputPosition = input.inputCount = 0;
   TransferResult result = platform().read(standardInput, block, recordBufferSize);
-  if (result.error != 0 || result.count < 0) return 6500;
+  if (result.error != 0 || result.count < 0) return failure::readError;
   std::size_t length = static_cast<std::size_t>(result.count);
 
   // Trailing Ctrl-Z and NUL bytes go back, so that the next read from a file meets
@@ -214,34 +94,34 @@ int readBlock(Channel& input) {
   // next statement reads what the user types next.
   std::size_t kept = length;
   while (kept > 0 && (block[kept - 1] == controlZ || block[kept - 1] == 0)) --kept;
-  if (kept < length && !isStandardInputTerminal())
+  if (kept < length && !standardInputIsTerminal())
     platform().unread(standardInput, block + kept, length - kept);
   length = kept;
 
-  if (length == 0) return 6501;
+  if (length == 0) return failure::endOfInput;
   if (length < recordBufferSize && block[length - 1] != '\n') block[length++] = '\n';
-  if (isStandardInputTerminal()) {
+  if (standardInputIsTerminal()) {
     // A typed line may hold at most 130 bytes before its line end.
     std::size_t text = length;
     if (block[text - 1] == '\n') {
       --text;
       if (text > 0 && block[text - 1] == '\r') --text;
     }
-    if (text > maximumTypedLine) return 6407;
+    if (text > maximumTypedLine) return failure::lineTooLong;
   }
-  if (length > 2 && block[length - 3] == controlZ) return 6501;
+  if (length > 2 && block[length - 3] == controlZ) return failure::endOfInput;
   input.inputCount = length;
   return 0;
 }
 
-int readField(IntField field, std::int32_t& target, bool returnOnFailure) {
-  return inputStatement(field.width, returnOnFailure,
-                        [&](const std::string& text) { target = convertInteger(text); });
+int readField(IntField field, std::int32_t& target, OnFailure onFailure) {
+  return inputStatement(field.width, onFailure,
+                        [&](const std::string& text) { return convertInteger(text, target); });
 }
 
-int readField(RealField field, float& target, bool returnOnFailure) {
-  return inputStatement(field.width, returnOnFailure, [&](const std::string& text) {
-    target = convertReal(text, field.decimals);
+int readField(RealField field, float& target, OnFailure onFailure) {
+  return inputStatement(field.width, onFailure, [&](const std::string& text) {
+    return convertReal(text, field.decimals, target);
   });
 }
 

@@ -3,21 +3,25 @@
 
 #include <cstdint>
 
+#include "textio/channel.h"
 #include "textio/records.h"
 
 namespace textio {
 
 inline constexpr int endOfInputStatus = -1;
 
-// Reads one line from the console and converts the field at its start into target.
-// Returns 0 on success. On failure, with returnOnFailure set, returns the failure
-// number (-1 for the end of input) and leaves target unchanged; with it clear, the
-// failure report ends the program.
-int readField(IntField field, std::int32_t& target, bool returnOnFailure);
-int readField(RealField field, float& target, bool returnOnFailure);
+// What an input statement does when its line cannot be read or converted.
+enum class OnFailure {
+  EndProgram,    // the failure report ends the program
+  ReturnStatus,  // the statement gives the failure number to its caller
+};
 
-// Asked afresh each time: whether standard input is a terminal now.
-bool standardInputIsTerminal();
+// Reads one line from the console and converts the field at its start into target.
+// Returns 0 on success. On failure, with OnFailure::ReturnStatus, returns the failure
+// number (-1 for the end of input) and leaves target unchanged; with
+// OnFailure::EndProgram, the failure report ends the program.
+int readField(IntField field, std::int32_t& target, OnFailure onFailure);
+int readField(RealField field, float& target, OnFailure onFailure);
 
 // Reads the next block of standard input into the input side's buffer by the block
 // rules. Returns 0, or the failure number (6407, 6500, 6501).

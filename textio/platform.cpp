@@ -14,6 +14,8 @@ Platform& platform() { return *current; }
 
 void usePlatform(Platform& chosen) { current = &chosen; }
 
+bool standardInputIsTerminal() { return current->isCharacterDevice(standardInput); }
+
 WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count) {
   while (count > 0) {
     TransferResult result = current->write(handle, bytes, count);

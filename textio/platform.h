@@ -53,6 +53,10 @@ class Platform {
 Platform& platform();
 void usePlatform(Platform& chosen);
 
+// Asked afresh each time: whether standard input is a terminal now (a hung-up
+// terminal no longer counts).
+bool standardInputIsTerminal();
+
 enum class WriteOutcome { Done, DeviceFull, AccessDenied };
 
 // Writes all bytes, completing short writes and retrying interrupted ones. A full

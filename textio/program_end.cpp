@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
-#include "textio/pause_printer.h"
+#include "textio/channel.h"
 #include "textio/platform.h"
-#include "textio/records.h"
 
 namespace textio {
 
@@ -32,25 +32,6 @@ constexpr std::string_view mathConditionWords[] = {
     "stack overflow", "stack underflow", "explicitly generated"};
 
 }  // namespace
-
-std::string_view failureDescription(int number) {
-  switch (number) {
-    case 6100: return "integer too large";
-    case 6101: return "invalid character in integer";
-    case 6102: return "decimal point without digits";
-    case 6103: return "invalid real number";
-    case 6104: return "real number out of range";
-    case 6302: return "more than one # in integer";
-    case 6303: return "radix not in 2 to 36";
-    case 6407: return "input line too long";
-    case 6421: return "access denied";
-    case 6422: return "device full";
-    case 6500: return "read error on standard input";
-    case 6501: return "end of input";
-    case 6700: return "no memory for the printer";
-  }
-  return "";
-}
 
 void stop() {
   breakLine(console);

@@ -1,7 +1,7 @@
 // Every end of the program: the stop, the failure reports, and program end.
 #pragma once
 
-#include <string_view>
+#include "textio/failures.h"
 
 namespace textio {
 
@@ -11,12 +11,9 @@ enum class StatementWord { Read, Write, Open, Close };
 [[noreturn]] void stop();
 // Closes a connected printer, then the console's open line, and ends the process.
 [[noreturn]] void endProgram(int status);
-// Reports run-time failure number (6100..6700) on standard error; exit status 1.
+// Reports a run-time failure of the failure table on standard error; exit status 1.
 [[noreturn]] void reportRunTimeFailure(int number, StatementWord word, const char* channelName);
 // Reports floating-point condition 1..12 on standard error; exit status 128 + n.
 [[noreturn]] void reportMathFailure(int condition);
-
-// The one-line English description of a run-time failure number.
-std::string_view failureDescription(int number);
 
 }  // namespace textio

@@ -1,23 +1,16 @@
 #include "textio/records.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "textio/pause_printer.h"
 #include "textio/platform.h"
 #include "textio/program_end.h"
 #include "textio/real_text.h"
 
 namespace textio {
 
-Channel console{standardOutput, "CON"};
-bool splitConsole = false;
-
 namespace {
-
-// The input side of a split console: its own buffer, and a line state that output
-// never opens.
-Channel splitInput{standardInput, "CON"};
 
 constexpr unsigned char lineEnd[] = {'\r', '\n'};
 
@@ -27,9 +20,9 @@ void writeRecordData(Channel& channel, const unsigned char* bytes, std::size_t c
     case WriteOutcome::Done:
       return;
     case WriteOutcome::DeviceFull:
-      reportRunTimeFailure(6422, StatementWord::Write, channel.name);
+      reportRunTimeFailure(failure::deviceFull, StatementWord::Write, channel.name);
     case WriteOutcome::AccessDenied:
-      reportRunTimeFailure(6421, StatementWord::Write, channel.name);
+      reportRunTimeFailure(failure::accessDenied, StatementWord::Write, channel.name);
   }
 }
 
@@ -89,51 +82,58 @@ void emitRecord(Channel& channel) {
   beginRecord(channel);
 }
 
-}  // namespace
-
-void setUpConsole() {
-  console = Channel{standardOutput, "CON"};
-  splitInput = Channel{standardInput, "CON"};
-  Platform& os = platform();
-  splitConsole = !os.isCharacterDevice(standardInput) || !os.isCharacterDevice(standardOutput);
-  forgetPrinterConnection();
-}
-
-Channel& consoleInputSide() { return splitConsole ? splitInput : console; }
-
-void writeLayout(Channel& channel, Layout layout, std::span<const float> values) {
-  beginRecord(channel);
+// The fields of one laid-out statement, item by item.
+struct LayoutWriter {
+  Channel& channel;
+  std::span<const float> values;
   int pendingBlanks = 0;
   std::size_t nextValue = 0;
   bool held = false;
-  for (const LayoutItem& item : layout) {
-    if (const auto* text = std::get_if<TextItem>(&item)) {
-      appendBlanks(channel, pendingBlanks);
-      appendToRecord(channel, text->text);
-      pendingBlanks = 0;
-    } else if (const auto* skip = std::get_if<SkipItem>(&item)) {
-      pendingBlanks += skip->columns;
-    } else if (const auto* field = std::get_if<RealField>(&item)) {
-      float value = nextValue < values.size() ? values[nextValue] : 0.0f;
-      ++nextValue;
-      std::string shown = renderReal(value, field->width, field->decimals);
-      if (shown.size() > static_cast<std::size_t>(field->width)) {
-        shown.assign(static_cast<std::size_t>(field->width), '*');
-      } else {
-        pendingBlanks += field->width - static_cast<int>(shown.size());
-      }
-      appendBlanks(channel, pendingBlanks);
-      appendToRecord(channel, shown);
-      pendingBlanks = 0;
-    } else if (std::holds_alternative<RecordBreak>(item)) {
-      pendingBlanks = 0;
-      emitRecord(channel);
-    } else if (std::holds_alternative<HoldLine>(item)) {
-      held = true;
-    }
+
+  void operator()(const TextItem& item) {
+    appendBlanks(channel, pendingBlanks);
+    appendToRecord(channel, item.text);
+    pendingBlanks = 0;
   }
+  void operator()(const SkipItem& item) { pendingBlanks += item.columns; }
+  void operator()(const RealField& field) {
+    std::string shown = renderReal(values[nextValue++], field.width, field.decimals);
+    if (shown.size() > static_cast<std::size_t>(field.width)) {
+      shown.assign(static_cast<std::size_t>(field.width), '*');
+    } else {
+      pendingBlanks += field.width - static_cast<int>(shown.size());
+    }
+    appendBlanks(channel, pendingBlanks);
+    appendToRecord(channel, shown);
+    pendingBlanks = 0;
+  }
+  void operator()(const RecordBreak&) {
+    pendingBlanks = 0;
+    emitRecord(channel);
+  }
+  void operator()(const HoldLine&) { held = true; }
+  // Input-only items write nothing.
+  void operator()(const IntField&) {}
+  void operator()(const IgnoreBlanks&) {}
+};
+
+[[noreturn]] void refuseLayoutCall(std::size_t fields, std::size_t values) {
+  std::string message = "thermexp: internal error: a layout with " + std::to_string(fields) +
+                        " value fields was given " + std::to_string(values) + " values\n";
+  writeAll(standardError, message);
+  std::abort();
+}
+
+}  // namespace
+
+void writeLayout(Channel& channel, Layout layout, std::span<const float> values) {
+  const std::size_t fields = valueFieldCount(layout);
+  if (fields != values.size()) refuseLayoutCall(fields, values.size());
+  beginRecord(channel);
+  LayoutWriter writer{channel, values};
+  for (const LayoutItem& item : layout) std::visit(writer, item);
   emitRecord(channel);
-  if (held) channel.lineHeld = true;
+  if (writer.held) channel.lineHeld = true;
 }
 
 void writeFreeForm(Channel& channel, FreeFormRecord items) {
@@ -157,23 +157,6 @@ void writeFreeForm(Channel& channel, FreeFormRecord items) {
     }
   }
   emitRecord(channel);
-}
-
-void beginInput(Channel& input) {
-  if (input.lineOpen && !input.lineHeld) writeAll(standardOutput, lineEnd, sizeof lineEnd);
-  input.lineHeld = false;
-  if (input.lineOpen) input.inputPosition = input.inputCount = 0;
-}
-
-void endInput(Channel& input) { input.lineOpen = false; }
-
-void breakLine(Channel& channel) {
-  if (channel.lineOpen) writeAll(channel.handle, lineEnd, sizeof lineEnd);
-}
-
-void closeLine(Channel& channel) {
-  if (channel.lineOpen) writeAll(channel.handle, lineEnd, sizeof lineEnd);
-  channel.lineOpen = false;
 }
 
 }  // namespace textio

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include "textio/channel.h"
+
 namespace textio {
 
 // Layout items. Layouts are constant tables of these.
@@ -36,48 +38,22 @@ using Layout = std::span<const LayoutItem>;
 // The text items of one free-form statement.
 using FreeFormRecord = std::span<const std::string_view>;
 
-inline constexpr std::size_t recordBufferSize = 132;
 // Room for item text in one free-form record, its carriage-control blank not counted.
 inline constexpr std::size_t freeFormRoom = 79;
 
-struct Channel {
-  int handle;
-  const char* name;  // "CON" or "PRN", as failure reports show it
-  unsigned char recordBuffer[recordBufferSize] = {};
-  std::size_t recordLength = 0;  // bytes of the record piece being assembled
-  bool recordStarted = false;    // a piece of the current record has been written
-  bool lineOpen = false;         // a record was written and its line end is owed
-  bool lineHeld = false;         // the next record continues the same line
-  // Input side: the bytes of the block read into recordBuffer and how far they
-  // have been taken. Used by the console's input statements.
-  std::size_t inputPosition = 0;
-  std::size_t inputCount = 0;
-};
+// The number of RealField items of a layout: the values a statement must give.
+constexpr std::size_t valueFieldCount(Layout layout) {
+  std::size_t count = 0;
+  for (const LayoutItem& item : layout)
+    if (std::holds_alternative<RealField>(item)) ++count;
+  return count;
+}
 
-// The console: standard output, and standard input on its input side.
-extern Channel console;
-// True when standard input or standard output is not a terminal. Then the input
-// side keeps its own buffer and line state and never touches the console's.
-extern bool splitConsole;
-
-// Decides splitConsole and starts the console afresh. Needs the platform.
-void setUpConsole();
-
-// The channel whose line state input statements use: the console itself, or the
-// separate input side of a split console.
-Channel& consoleInputSide();
-
-// One laid-out statement; values holds one value per RealField, in order.
+// One laid-out statement; values holds exactly one value per RealField, in order.
+// A call whose values do not match the layout's fields is a fault of the caller:
+// it is refused before anything is written, and the process aborts.
 void writeLayout(Channel& channel, Layout layout, std::span<const float> values = {});
 // One free-form statement: the items run on, 79 bytes to a record.
 void writeFreeForm(Channel& channel, FreeFormRecord items);
-
-// The line-state steps of an input statement on the console.
-void beginInput(Channel& input);
-void endInput(Channel& input);
-// Writes the owed line end (if any) and changes no state: for the pause and stop.
-void breakLine(Channel& channel);
-// Writes the owed line end (if any) and clears lineOpen: for closing a channel.
-void closeLine(Channel& channel);
 
 }  // namespace textio

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "calc/dialogue.h"
-#include "tests/e2e/transcripts.h"
+#include "calc/screen.h"
 #include "tests/support/bytes.h"
-#include "tests/textio/fake_platform.h"
-#include "textio/pause_printer.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/transcripts.h"
+#include "textio/channel.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "tests/support/bytes.h"
-#include "tests/textio/fake_platform.h"
+#include "tests/support/dialogue_run.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ using testing_support::ConsoleTest;
 
 class Dialogue : public ConsoleTest {
  protected:
-  int run() {
-    return endStatus([] { calc::runDialogue(); });
-  }
+  int run() { return testing_support::runDialogueOn(fake).status; }
 };
 
 const std::string endOfInputReport = "\r\nrun-time error F6501: READ(CON)\r\n- end of input\r\n";
@@ -61,8 +60,8 @@ TEST_F(Dialogue, AnyInputEndsTheProgramCleanly) {
   const std::string pieces[] = {"1", "2", "3", "4", "11", "12", "0", "-1", "20", "1E30", "-1E30",
                                 "x", "#", "1#", "##", ",", ".", "..", "1e39", " ", "\t",
                                 "\x1a", "\x00", "\r", "ﾍﾞ", "表", "99999999999"};
-  for (int run = 0; run < 400; ++run) {
-    startConsole(run % 3 == 0, run % 2 == 0);
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    startConsole(attempt % 3 == 0, attempt % 2 == 0);
     std::string input;
     int lines = 1 + static_cast<int>(random() % 40);
     for (int line = 0; line < lines; ++line) {
@@ -73,7 +72,7 @@ TEST_F(Dialogue, AnyInputEndsTheProgramCleanly) {
     }
     fake.addInput(input);
     fake.addReadFailure(EIO);  // a keyboard never ends: a hung-up one fails
-    int status = endStatus([] { calc::runDialogue(); });
+    int status = run();
     EXPECT_TRUE(status == 0 || status == 1 || status == 132) << status;
   }
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "calc/calculation.h"
 #include "calc/catalogue.h"
 #include "tests/support/bytes.h"
-#include "tests/textio/fake_platform.h"
-#include "textio/pause_printer.h"
+#include "tests/support/fake_platform.h"
+#include "textio/channel.h"
 
 namespace {
 
@@ -44,6 +47,22 @@ class Report : public testing_support::ConsoleTest {
     return state;
   }
 };
+
+// The records alone: no clear screen, no paper message, no pause, and the channel
+// left as the records leave it.
+TEST_F(Report, RecordsAloneOnEitherChannel) {
+  const calc::CalcState state = firstExample(2);
+  calc::writeReportRecords(0, state);
+  EXPECT_BYTES(reportRecords, standardOutputBytes());
+  EXPECT_TRUE(textio::console.lineOpen);
+
+  startConsole(false, false);
+  textio::connectPrinter(textio::printerChannelNumber);
+  calc::writeReportRecords(textio::printerChannelNumber, state);
+  textio::releaseChannel(textio::printerChannelNumber);
+  EXPECT_BYTES("", standardOutputBytes());
+  EXPECT_EQ(std::vector<std::string>{reportRecords + "\r\n"}, fake.printJobs());
+}
 
 TEST_F(Report, OnTheScreenFollowedByABlankLineAndThePause) {
   startSharedConsole();

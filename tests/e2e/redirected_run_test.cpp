@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/e2e/run_program.h"
-#include "tests/e2e/transcripts.h"
+#include "tests/support/transcripts.h"
 #include "tests/support/bytes.h"
 
 namespace e2e {
@@ -253,6 +253,8 @@ TEST(RedirectedRun, UnreadableAnswersAndTheEndOfInputEndTheProgram) {
   }
 }
 
+// The calculation's own table holds every worked example; two go through the
+// whole program here.
 TEST(RedirectedRun, ReportsTheWorkedExamples) {
   struct Row {
     std::string answers;  // base temperature, base length, material, max temperature
@@ -260,17 +262,8 @@ TEST(RedirectedRun, ReportsTheWorkedExamples) {
   };
   const std::vector<Row> rows = {
       {"20\n10000\n1\n80\n", {"鋼  板(SPCC)", "20.00", "10000.00", "80.00", "10007.32", "7.32"}},
-      {"20\n5000\n7\n60\n", {"ｱﾙﾐﾆｳﾑ(A5052P)", "20.00", "5000.00", "60.00", "5004.76", "4.76"}},
-      {"10\n12000\n10\n80\n",
-       {"ベルターム・コートパネル(BT-Q)", "10.00", "12000.00", "80.00", "12020.16", "20.16"}},
-      {"20\n3000\n2\n-10\n", {"SUS304", "20.00", "3000.00", "-10.00", "2998.44", "-1.56"}},
-      {"-10\n1800\n11\n70\n",
-       {"ベルターム・コートパネル(BT-QN)", "-10.00", "1800.00", "70.00", "1802.59", "2.59"}},
-      {"25\n2500\n8\n95\n", {"銅板(C1220P)", "25.00", "2500.00", "95.00", "2502.94", "2.94"}},
       // The elongation comes from the unrounded product, not from the length shown.
       {"10\n85000\n2\n75\n", {"SUS304", "10.00", "85000.00", "75.00", "85095.59", "95.58"}},
-      // At most seven significant digits: 150082.34375 shows as 150082.30.
-      {"5\n150000\n1\n50\n", {"鋼  板(SPCC)", "5.00", "150000.00", "50.00", "150082.30", "82.35"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.answers);

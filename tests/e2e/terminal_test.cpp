@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/e2e/run_program.h"
-#include "tests/e2e/transcripts.h"
+#include "tests/support/transcripts.h"
 #include "tests/support/bytes.h"
 
 namespace e2e {
@@ -60,12 +60,15 @@ const std::vector<TerminalStep> firstExampleSteps = {
     {afterMenuPrompt, "3\n"},
 };
 
+// A held prompt writes no line end before the read: the echo of the answer follows
+// the prompt directly, and the next record begins with its own line end.
 TEST(TerminalRun, FirstScreenShowsTheBannerAndTheTypedAnswers) {
   TerminalResult result = runAtTerminal({{printOptionsPrompt, "2\n"},
                                          {baseTemperaturePrompt, "20\n"},
                                          {baseLengthPrompt, "10000\n"},
                                          {materialPrompt, endOfInput}});
   // The screen just before the Enter after 10000 has it cleared for the catalogue.
+  const std::string firstScreen = beforeClear(result.output, 2);
   EXPECT_BYTES(lines(withBanner({
                    " 1･･･印字する  2･･･印字しない: 2",
                    "",
@@ -73,29 +76,20 @@ TEST(TerminalRun, FirstScreenShowsTheBannerAndTheTypedAnswers) {
                    "",
                    " 材料の基準長さ(mm): 10000",
                })),
-               screenOf(beforeClear(result.output, 2)));
-  EXPECT_BYTES("\r\nrun-time error F6501: READ(CON)\r\n- end of input\r\n", result.errorOutput);
-  EXPECT_EQ(1, result.exitStatus);
-}
-
-// A held prompt writes no line end before the read: the echo of the answer follows
-// the prompt directly, and the next record begins with its own line end.
-TEST(TerminalRun, TypedAnswerStandsBehindItsPrompt) {
-  TerminalResult result = runAtTerminal({{printOptionsPrompt, "2\n"},
-                                         {baseTemperaturePrompt, "20\n"},
-                                         {baseLengthPrompt, "10000\n"},
-                                         {materialPrompt, endOfInput}});
-  std::string firstScreen = beforeClear(result.output, 2);
+               screenOf(firstScreen));
   std::size_t firstPrompt = firstScreen.find(printOptionsPrompt);
   ASSERT_NE(std::string::npos, firstPrompt);
   EXPECT_BYTES(printOptionsPrompt + "2\n" + crlf + baseTemperaturePrompt + "20\n" + crlf +
                    baseLengthPrompt + "10000\n",
                firstScreen.substr(firstPrompt));
+  EXPECT_BYTES("\r\nrun-time error F6501: READ(CON)\r\n- end of input\r\n", result.errorOutput);
+  EXPECT_EQ(1, result.exitStatus);
 }
 
-TEST(TerminalRun, ReportScreenOfTheFirstExample) {
+// The report screen as the pause leaves it; then the typed menu answer closed the
+// console's line, so the stop writes its text alone.
+TEST(TerminalRun, ReportScreenOfTheFirstExampleAndTheStop) {
   TerminalResult result = runAtTerminal(firstExampleSteps);
-  // The screen as the pause leaves it, before the after-report menu clears it.
   EXPECT_BYTES(lines({
                    "",
                    "      ***** 材料の温度膨張（伸び量）計算 *****",
@@ -118,12 +112,6 @@ TEST(TerminalRun, ReportScreenOfTheFirstExample) {
                    "Pause - Please enter a blank line (to continue) or a DOS command.",
                }),
                screenOf(beforeClear(result.output, 4)));
-  EXPECT_EQ(0, result.exitStatus);
-}
-
-// The typed answer closed the console's line, so the stop writes its text alone.
-TEST(TerminalRun, StopRightAfterATypedAnswer) {
-  TerminalResult result = runAtTerminal(firstExampleSteps);
   std::size_t lastPrompt = result.output.rfind(afterMenuPrompt);
   ASSERT_NE(std::string::npos, lastPrompt);
   EXPECT_BYTES("3\n" + stopText + crlf,

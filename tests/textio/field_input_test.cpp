@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
-#include "tests/textio/fake_platform.h"
+#include "tests/support/fake_platform.h"
 #include "textio/records.h"
 
 namespace {
@@ -35,13 +35,13 @@ class FieldInputTest : public ConsoleTest {
     startSharedConsole();
     fake.addInput(line + "\n");
     target = untouchedChoice;
-    return textio::readField(choiceField, target, true);
+    return textio::readField(choiceField, target, textio::OnFailure::ReturnStatus);
   }
   int typeReal(const std::string& line, float& target) {
     startSharedConsole();
     fake.addInput(line + "\n");
     target = untouchedReal;
-    return textio::readField(realField, target, true);
+    return textio::readField(realField, target, textio::OnFailure::ReturnStatus);
   }
 };
 
@@ -165,7 +165,7 @@ TEST_F(FieldInputTest, BlockRules) {
     std::vector<std::int32_t> values;
     for (std::size_t i = 0; i < row.statuses.size(); ++i) {
       std::int32_t target = untouchedChoice;
-      statuses.push_back(textio::readField(choiceField, target, true));
+      statuses.push_back(textio::readField(choiceField, target, textio::OnFailure::ReturnStatus));
       if (statuses.back() == 0) values.push_back(target);
     }
     EXPECT_EQ(row.statuses, statuses);
@@ -176,7 +176,7 @@ TEST_F(FieldInputTest, BlockRules) {
 TEST_F(FieldInputTest, TrailingCtrlZAndNulAreGivenBack) {
   fake.addInput(std::string("5\n\x1A\0", 4));
   std::int32_t target = 0;
-  EXPECT_EQ(0, textio::readField(choiceField, target, true));
+  EXPECT_EQ(0, textio::readField(choiceField, target, textio::OnFailure::ReturnStatus));
   EXPECT_EQ(5, target);
   std::vector<std::string> unreads;
   for (const std::string& event : fake.events()) {
@@ -185,23 +185,23 @@ TEST_F(FieldInputTest, TrailingCtrlZAndNulAreGivenBack) {
   EXPECT_EQ(std::vector<std::string>{std::string("unread 0: \x1A\0", 12)}, unreads);
   // The next read meets them again; a block of only such bytes is the end of input.
   const std::size_t readsBefore = fake.readCount();
-  EXPECT_EQ(-1, textio::readField(choiceField, target, true));
+  EXPECT_EQ(-1, textio::readField(choiceField, target, textio::OnFailure::ReturnStatus));
   EXPECT_EQ(readsBefore + 1, fake.readCount());
-  EXPECT_EQ(-1, textio::readField(choiceField, target, true));
+  EXPECT_EQ(-1, textio::readField(choiceField, target, textio::OnFailure::ReturnStatus));
   EXPECT_EQ(5, target);
 }
 
 TEST_F(FieldInputTest, ReadsAskForAtMost132Bytes) {
   fake.addInput("1\n");
   std::int32_t target = 0;
-  ASSERT_EQ(0, textio::readField(choiceField, target, true));
+  ASSERT_EQ(0, textio::readField(choiceField, target, textio::OnFailure::ReturnStatus));
   EXPECT_EQ("read 0 132", fake.events().at(0));
 }
 
 TEST_F(FieldInputTest, FailedReadIsFailure6500) {
   fake.addReadFailure(EIO);
   std::int32_t target = untouchedChoice;
-  EXPECT_EQ(6500, textio::readField(choiceField, target, true));
+  EXPECT_EQ(6500, textio::readField(choiceField, target, textio::OnFailure::ReturnStatus));
   EXPECT_EQ(untouchedChoice, target);
 }
 
@@ -210,7 +210,7 @@ TEST_F(FieldInputTest, FailureWhileSkippingToTheLineEnd) {
   fake.addInput("12" + std::string(130, 'x'));
   fake.addReadFailure(EIO);
   std::int32_t target = untouchedChoice;
-  EXPECT_EQ(6500, textio::readField(choiceField, target, true));
+  EXPECT_EQ(6500, textio::readField(choiceField, target, textio::OnFailure::ReturnStatus));
   EXPECT_EQ(12, target);
 }
 
@@ -235,7 +235,7 @@ TEST_F(FieldInputTest, LineStateAfterAStatement) {
     textio::writeLayout(textio::console, heldPrompt);
     fake.addInput(row.answer);
     std::int32_t target = 0;
-    EXPECT_EQ(row.status, textio::readField(choiceField, target, true));
+    EXPECT_EQ(row.status, textio::readField(choiceField, target, textio::OnFailure::ReturnStatus));
     EXPECT_EQ(row.lineOpenAfter, textio::console.lineOpen);
     EXPECT_EQ(!row.terminals, textio::console.lineHeld);
     textio::writeLayout(textio::console, nextRecord);
@@ -256,8 +256,8 @@ TEST_F(FieldInputTest, RestOfAFailedLine) {
     fake.addInput("xx12\n");
     fake.addInput("7\n");
     std::int32_t target = 0;
-    EXPECT_EQ(6101, textio::readField(choiceField, target, true));
-    EXPECT_EQ(0, textio::readField(choiceField, target, true));
+    EXPECT_EQ(6101, textio::readField(choiceField, target, textio::OnFailure::ReturnStatus));
+    EXPECT_EQ(0, textio::readField(choiceField, target, textio::OnFailure::ReturnStatus));
     EXPECT_EQ(row.next, target);
   }
 }
@@ -287,8 +287,8 @@ TEST_F(FieldInputTest, UnaskedFailuresEndTheProgram) {
     std::int32_t choice = untouchedChoice;
     float real = untouchedReal;
     EXPECT_EQ(1, endStatus([&] {
-                if (row.realAnswer) textio::readField(realField, real, false);
-                else textio::readField(choiceField, choice, false);
+                if (row.realAnswer) textio::readField(realField, real, textio::OnFailure::EndProgram);
+                else textio::readField(choiceField, choice, textio::OnFailure::EndProgram);
               }));
     EXPECT_BYTES(row.report, standardErrorBytes());
     // The prompt's line is still open and is closed at the end of the program.
@@ -301,7 +301,7 @@ TEST_F(FieldInputTest, UnaskedFailuresEndTheProgram) {
 TEST_F(FieldInputTest, ReadFailureEndsTheProgram) {
   fake.addReadFailure(EIO);
   std::int32_t target = 0;
-  EXPECT_EQ(1, endStatus([&] { textio::readField(choiceField, target, false); }));
+  EXPECT_EQ(1, endStatus([&] { textio::readField(choiceField, target, textio::OnFailure::EndProgram); }));
   EXPECT_BYTES("\r\nrun-time error F6500: READ(CON)\r\n- read error on standard input\r\n",
                standardErrorBytes());
 }

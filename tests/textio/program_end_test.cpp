@@ -4,15 +4,14 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/support/bytes.h"
-#include "tests/textio/fake_platform.h"
+#include "tests/support/fake_platform.h"
+#include "textio/channel.h"
 #include "textio/field_input.h"
 #include "textio/floating_point.h"
-#include "textio/pause_printer.h"
 #include "textio/records.h"
 
 namespace {
@@ -48,7 +47,7 @@ TEST_F(ProgramEndTest, StopAfterAnAnswer) {
     textio::writeLayout(textio::console, menuPrompt);
     fake.addInput("3\n");
     std::int32_t choice = 0;
-    ASSERT_EQ(0, textio::readField(textio::IntField{2}, choice, false));
+    ASSERT_EQ(0, textio::readField(textio::IntField{2}, choice, textio::OnFailure::EndProgram));
     EXPECT_EQ(0, endStatus([] { textio::stop(); }));
     EXPECT_BYTES(" choice: " + row.afterPrompt, standardOutputBytes());
     EXPECT_BYTES("", standardErrorBytes());
@@ -97,49 +96,35 @@ TEST_F(ProgramEndTest, RunTimeFailureReports) {
   }
 }
 
-TEST(FailureDescriptions, EveryNumberHasItsText) {
+TEST_F(ProgramEndTest, MathFailureReports) {
   struct Row {
-    int number;
-    const char* text;
+    int condition;
+    int status;
+    std::string report;
   };
   const Row rows[] = {
-      {6100, "integer too large"},
-      {6101, "invalid character in integer"},
-      {6102, "decimal point without digits"},
-      {6103, "invalid real number"},
-      {6104, "real number out of range"},
-      {6302, "more than one # in integer"},
-      {6303, "radix not in 2 to 36"},
-      {6407, "input line too long"},
-      {6421, "access denied"},
-      {6422, "device full"},
-      {6500, "read error on standard input"},
-      {6501, "end of input"},
-      {6700, "no memory for the printer"},
+      {1, 129, "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n"},
+      {2, 130, "\r\nrun-time error M6102: MATH\r\n- floating-point error: denormal\r\n"},
+      {3, 131, "\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by 0\r\n"},
+      {4, 132, "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n"},
+      {5, 133, "\r\nrun-time error M6105: MATH\r\n- floating-point error: underflow\r\n"},
+      {6, 134, "\r\nrun-time error M6106: MATH\r\n- floating-point error: inexact\r\n"},
+      {7, 135, "\r\nrun-time error M6107: MATH\r\n- floating-point error: unemulated\r\n"},
+      {8, 136, "\r\nrun-time error M6108: MATH\r\n- floating-point error: square root\r\n"},
+      {9, 137, "\r\nrun-time error M6109: MATH\r\n- floating-point error: \r\n"},
+      {10, 138,
+       "\r\nrun-time error M6110: MATH\r\n- floating-point error: stack overflow\r\n"},
+      {11, 139,
+       "\r\nrun-time error M6111: MATH\r\n- floating-point error: stack underflow\r\n"},
+      {12, 140,
+       "\r\nrun-time error M6112: MATH\r\n- floating-point error: explicitly generated\r\n"},
   };
-  for (const Row& row : rows) EXPECT_EQ(row.text, textio::failureDescription(row.number));
-}
-
-TEST_F(ProgramEndTest, MathFailureReports) {
-  const char* words[] = {"invalid",        "denormal",        "divide by 0",
-                         "overflow",       "underflow",       "inexact",
-                         "unemulated",     "square root",     "",
-                         "stack overflow", "stack underflow", "explicitly generated"};
-  for (int condition = 1; condition <= 12; ++condition) {
-    SCOPED_TRACE(condition);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.condition);
     startConsole(false, false);
-    char code[8];
-    std::snprintf(code, sizeof code, "M61%02d", condition);
-    const std::string expected = std::string("\r\nrun-time error ") + code +
-                                 ": MATH\r\n- floating-point error: " + words[condition - 1] +
-                                 "\r\n";
-    EXPECT_EQ(128 + condition, endStatus([&] { textio::reportMathFailure(condition); }));
-    EXPECT_BYTES(expected, standardErrorBytes());
+    EXPECT_EQ(row.status, endStatus([&] { textio::reportMathFailure(row.condition); }));
+    EXPECT_BYTES(row.report, standardErrorBytes());
   }
-  startConsole(false, false);
-  EXPECT_EQ(132, endStatus([] { textio::reportMathFailure(textio::mathOverflow); }));
-  EXPECT_BYTES("\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n",
-               standardErrorBytes());
 }
 
 // Operands come in through volatiles, so that nothing is folded at compile time.
@@ -154,14 +139,18 @@ TEST_F(ProgramEndTest, CheckedStores) {
     const char* name;
     long double (*compute)();
     int status;  // -1: the store returns
+    std::string report;
   };
   const Row rows[] = {
-      {"overflow on the store", [] { return big * ten; }, 132},
-      {"division by zero", [] { return ten / zero; }, 131},
-      {"invalid operation", [] { return zero / zero; }, 129},
-      {"largest finite", [] { return big; }, -1},
-      {"underflow is quiet", [] { return tiny * ten / ten; }, -1},
-      {"rounded", [] { return third * ten; }, -1},
+      {"overflow on the store", [] { return big * ten; }, 132,
+       "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n"},
+      {"division by zero", [] { return ten / zero; }, 131,
+       "\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by 0\r\n"},
+      {"invalid operation", [] { return zero / zero; }, 129,
+       "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n"},
+      {"largest finite", [] { return big; }, -1, ""},
+      {"underflow is quiet", [] { return tiny * ten / ten; }, -1, ""},
+      {"rounded", [] { return third * ten; }, -1, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -176,10 +165,7 @@ TEST_F(ProgramEndTest, CheckedStores) {
       EXPECT_BYTES("", standardErrorBytes());
     } else {
       EXPECT_EQ(row.status, endStatus([&] { textio::storeSingle(working); }));
-      const std::string words[] = {"invalid", "", "divide by 0", "overflow"};
-      EXPECT_BYTES("\r\nrun-time error M61" + std::to_string(row.status - 128 + 100).substr(1) +
-                       ": MATH\r\n- floating-point error: " + words[row.status - 129] + "\r\n",
-                   standardErrorBytes());
+      EXPECT_BYTES(row.report, standardErrorBytes());
     }
   }
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
-#include "tests/textio/fake_platform.h"
+#include "tests/support/fake_platform.h"
 #include "textio/records.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
-#include "tests/textio/fake_platform.h"
+#include "tests/support/fake_platform.h"
 #include "textio/field_input.h"
-#include "textio/pause_printer.h"
+#include "textio/channel.h"
 
 namespace {
 
@@ -222,7 +222,7 @@ TEST_F(RecordsTest, StartOfARunOnTheConsole) {
     writeFree({" Question?"});
     textio::writeLayout(console, heldPrompt);
     std::int32_t answer = 0;
-    ASSERT_EQ(0, textio::readField(textio::IntField{2}, answer, false));
+    ASSERT_EQ(0, textio::readField(textio::IntField{2}, answer, textio::OnFailure::EndProgram));
     EXPECT_EQ(1, answer);
     writeFree({});
     textio::writeLayout(console, nextRecord);
@@ -232,6 +232,20 @@ TEST_F(RecordsTest, StartOfARunOnTheConsole) {
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(firstCalls, std::vector<std::string>(calls.begin(), calls.begin() + 2));
   }
+}
+
+// A statement that gives a layout more or fewer values than it has fields is a fault
+// of its caller: nothing is written and the process stops.
+TEST_F(RecordsTest, ValuesMustMatchTheLayoutsFields) {
+  constexpr LayoutItem twoFields[] = {TextItem{" "}, textio::RealField{6, 2},
+                                      textio::RealField{6, 2}};
+  static_assert(textio::valueFieldCount(twoFields) == 2);
+  const float one[] = {1.0f};
+  const float three[] = {1.0f, 2.0f, 3.0f};
+  EXPECT_DEATH(textio::writeLayout(textio::console, twoFields, one), "");
+  EXPECT_DEATH(textio::writeLayout(textio::console, twoFields, three), "");
+  EXPECT_DEATH(textio::writeLayout(textio::console, twoFields), "");
+  EXPECT_BYTES("", standardOutputBytes());
 }
 
 TEST_F(RecordsTest, RefusedRecordWriteEndsTheProgram) {
@@ -291,7 +305,7 @@ TEST_F(RecordsTest, LineStateEvents) {
     return [this, line, succeeds] {
       fake.addInput(line);
       std::int32_t target = 0;
-      EXPECT_EQ(succeeds, textio::readField(textio::IntField{2}, target, true) == 0);
+      EXPECT_EQ(succeeds, textio::readField(textio::IntField{2}, target, textio::OnFailure::ReturnStatus) == 0);
     };
   };
   auto begin = [] { textio::beginInput(textio::consoleInputSide()); };

@@ -1,4 +1,4 @@
-#include "textio/pause_printer.h"
+#include "textio/pause.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
-#include "tests/textio/fake_platform.h"
+#include "tests/support/fake_platform.h"
 #include "textio/field_input.h"
 #include "textio/records.h"
 
@@ -25,8 +25,6 @@ const std::string pauseText =
 
 constexpr LayoutItem heldPrompt[] = {TextItem{" "}, TextItem{" Q: "}, textio::HoldLine{}};
 constexpr LayoutItem lineRecord[] = {TextItem{" "}, TextItem{"line"}};
-constexpr LayoutItem reportLayout[] = {TextItem{" "}, TextItem{"first"}, textio::RecordBreak{},
-                                       TextItem{"0"}, TextItem{"second"}};
 
 const std::string interpreter = "/sys/cmd";
 
@@ -125,7 +123,7 @@ TEST_F(PauseTest, KeyboardReadTakesAtMost128Bytes) {
   EXPECT_EQ("read 0 128", fake.events().at(1));
   // The rest of the typed line is left for the next read.
   std::int32_t answer = 0;
-  EXPECT_EQ(6101, textio::readField(textio::IntField{2}, answer, true));
+  EXPECT_EQ(6101, textio::readField(textio::IntField{2}, answer, textio::OnFailure::ReturnStatus));
   EXPECT_EQ(2u, fake.readCount());
 }
 
@@ -160,7 +158,7 @@ TEST_F(PauseTest, LinesFromAFile) {
     EXPECT_EQ(row.run, commandsRun());
     if (row.input.find("7\n") != std::string::npos) {
       std::int32_t answer = 0;
-      EXPECT_EQ(0, textio::readField(textio::IntField{2}, answer, true));
+      EXPECT_EQ(0, textio::readField(textio::IntField{2}, answer, textio::OnFailure::ReturnStatus));
       EXPECT_EQ(7, answer);
     }
   }
@@ -233,77 +231,6 @@ TEST_F(CommandTest, InterpreterOrder) {
     }
     EXPECT_EQ(row.started, started);
   }
-}
-
-using PrinterTest = ConsoleTest;
-
-TEST_F(PrinterTest, ChannelNumbers) {
-  EXPECT_FALSE(textio::printerConnected());
-  EXPECT_EQ(&textio::console, &textio::channelNamed(textio::printerChannelNumber));
-  EXPECT_EQ(&textio::console, &textio::channelNamed(0));
-  textio::connectPrinter(textio::printerChannelNumber);
-  EXPECT_TRUE(textio::printerConnected());
-  textio::Channel& printer = textio::channelNamed(textio::printerChannelNumber);
-  EXPECT_NE(&textio::console, &printer);
-  EXPECT_EQ(textio::standardPrinter, printer.handle);
-  EXPECT_EQ(&textio::console, &textio::channelNamed(0));
-  textio::releaseChannel(textio::printerChannelNumber);
-  EXPECT_FALSE(textio::printerConnected());
-  EXPECT_EQ(&textio::console, &textio::channelNamed(textio::printerChannelNumber));
-}
-
-TEST_F(PrinterTest, ConnectingClosesTheConsoleLineAndWritesNothing) {
-  textio::writeLayout(textio::console, lineRecord);
-  textio::connectPrinter(textio::printerChannelNumber);
-  EXPECT_BYTES("line\r\n", standardOutputBytes());
-  EXPECT_FALSE(textio::console.lineOpen);
-  EXPECT_BYTES("", printerBytes());
-  EXPECT_TRUE(fake.printJobs().empty());
-}
-
-TEST_F(PrinterTest, ReportsArePrintedWithoutLeadingAdvanceOrFormFeed) {
-  for (int report = 0; report < 2; ++report) {
-    textio::connectPrinter(textio::printerChannelNumber);
-    textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), reportLayout);
-    textio::releaseChannel(textio::printerChannelNumber);
-  }
-  const std::string job = "first\r\n\r\nsecond\r\n";
-  EXPECT_EQ((std::vector<std::string>{job, job}), fake.printJobs());
-  EXPECT_EQ((std::vector<std::string>{"first", "\r\n\r\nsecond", "\r\n", "first",
-                                      "\r\n\r\nsecond", "\r\n"}),
-            fake.writeCalls(textio::standardPrinter));
-  EXPECT_BYTES("", standardOutputBytes());
-  const std::vector<std::string>& events = fake.events();
-  ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ("write 4: \r\n", events[events.size() - 2]);
-  EXPECT_EQ("endPrintJob", events.back());
-}
-
-TEST_F(PrinterTest, FirstRecordBeginningWithZeroGetsOneLineEnd) {
-  constexpr LayoutItem zeroFirst[] = {TextItem{"0"}, TextItem{"top"}};
-  textio::connectPrinter(textio::printerChannelNumber);
-  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), zeroFirst);
-  textio::releaseChannel(textio::printerChannelNumber);
-  EXPECT_BYTES("\r\ntop\r\n", printerBytes());
-}
-
-TEST_F(PrinterTest, ConnectionThatWroteNothingPrintsNothing) {
-  textio::connectPrinter(textio::printerChannelNumber);
-  textio::releaseChannel(textio::printerChannelNumber);
-  EXPECT_BYTES("", printerBytes());
-  for (const std::string& job : fake.printJobs()) EXPECT_BYTES("", job);
-}
-
-TEST_F(PrinterTest, ReleasingTheConsoleEndsItsLine) {
-  textio::writeLayout(textio::console, lineRecord);
-  textio::releaseChannel(0);
-  EXPECT_FALSE(textio::console.lineOpen);
-  textio::writeLayout(textio::console, lineRecord);
-  textio::releaseChannel(textio::printerChannelNumber);  // not connected: the console
-  textio::releaseChannel(0);                              // nothing owed
-  EXPECT_BYTES("line\r\nline\r\n", standardOutputBytes());
-  EXPECT_BYTES("", printerBytes());
-  EXPECT_TRUE(fake.printJobs().empty());
 }
 
 }  // namespace

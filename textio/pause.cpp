@@ -1,8 +1,9 @@
-#include "textio/pause_printer.h"
+#include "textio/pause.h"
 
 #include <string_view>
 #include <vector>
 
+#include "textio/channel.h"
 #include "textio/field_input.h"
 #include "textio/platform.h"
 #include "textio/program_end.h"
@@ -14,9 +15,6 @@ namespace {
 constexpr std::string_view pauseText =
     "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
 constexpr std::size_t pauseLineSize = 128;
-
-Channel printer{standardPrinter, "PRN"};
-bool connected = false;
 
 // The line typed at a terminal: one read, less its line end.
 std::string readTypedLine() {
@@ -62,17 +60,6 @@ bool isNotStartable(StartOutcome outcome) {
 
 }  // namespace
 
-Channel& channelNamed(int number) {
-  return number == printerChannelNumber && connected ? printer : console;
-}
-
-bool printerConnected() { return connected; }
-
-void forgetPrinterConnection() {
-  connected = false;
-  printer = Channel{standardPrinter, "PRN"};
-}
-
 void runCommand(const std::string& line) {
   Platform& os = platform();
   const std::vector<std::string> dosArguments = {"/c", line};
@@ -105,23 +92,6 @@ void pause() {
   std::string line = standardInputIsTerminal() ? readTypedLine() : readFileLine();
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
   if (line.size() >= 2) runCommand(line);
-}
-
-void connectPrinter(int number) {
-  if (number != printerChannelNumber || connected) return;
-  closeLine(console);
-  printer = Channel{standardPrinter, "PRN"};
-  connected = true;
-}
-
-void releaseChannel(int number) {
-  if (number == printerChannelNumber && connected) {
-    closeLine(printer);
-    connected = false;
-    platform().endPrintJob();
-    return;
-  }
-  closeLine(console);
 }
 
 }  // namespace textio

@@ -1,0 +1,11 @@
+#include "calc/screen.h"
+
+#include "textio/records.h"
+
+namespace calc {
+
+void clearScreen() { textio::writeFreeForm(textio::console, clearScreenItems); }
+
+void writeBlankLine() { textio::writeFreeForm(textio::console, {}); }
+
+}  // namespace calc

@@ -1,0 +1,15 @@
+// The two fixed console statements that the dialogue and the report share.
+#pragma once
+
+#include <string_view>
+
+namespace calc {
+
+inline constexpr std::string_view clearScreenItems[] = {"\x1b", "[2J"};
+
+// ESC [ 2 J on the console: clears the screen and homes the cursor.
+void clearScreen();
+// An empty free-form statement on the console.
+void writeBlankLine();
+
+}  // namespace calc

@@ -1,0 +1,24 @@
+// The one record of the dialogue's values.
+#pragma once
+
+#include <cstdint>
+
+namespace calc {
+
+// Everything the dialogue knows, for the whole run. Each field is written before it
+// is read on every path; nothing clears the record.
+struct CalcState {
+  std::int32_t printChoice;    // 1: printer, 2: screen
+  float baseTemperature;       // degrees C
+  float baseLength;            // mm
+  std::int32_t materialNo;     // 1..11
+  float coefficient;           // per degree C, from the catalogue
+  float maxTemperature;        // degrees C
+  float hotLength;             // mm, at the maximum temperature
+  float elongation;            // mm
+  std::int32_t reportChannel;  // 6: printer, 0: console
+  std::int32_t afterChoice;    // 1..3
+  std::int32_t changeChoice;   // 1..4
+};
+
+}  // namespace calc

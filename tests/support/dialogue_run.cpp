@@ -1,0 +1,26 @@
+#include "tests/support/dialogue_run.h"
+
+#include "calc/dialogue.h"
+#include "textio/channel.h"
+#include "textio/floating_point.h"
+#include "textio/platform.h"
+
+namespace testing_support {
+
+DialogueResult runDialogueOn(FakePlatform& fake) {
+  textio::usePlatform(fake);
+  textio::setUpFloatingPoint();
+  textio::setUpConsole();
+  DialogueResult result;
+  try {
+    calc::runDialogue();
+  } catch (const ProgramEnded& ended) {
+    result.status = ended.status;
+  }
+  result.output = fake.written(textio::standardOutput);
+  result.errorOutput = fake.written(textio::standardError);
+  result.printJobs = fake.printJobs();
+  return result;
+}
+
+}  // namespace testing_support

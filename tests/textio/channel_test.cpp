@@ -1,0 +1,121 @@
+#include "textio/channel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/bytes.h"
+#include "tests/support/fake_platform.h"
+#include "textio/records.h"
+
+namespace {
+
+using testing_support::ConsoleTest;
+using textio::LayoutItem;
+using textio::TextItem;
+
+constexpr LayoutItem lineRecord[] = {TextItem{" "}, TextItem{"line"}};
+constexpr LayoutItem heldPrompt[] = {TextItem{" "}, TextItem{" Q: "}, textio::HoldLine{}};
+constexpr LayoutItem reportLayout[] = {TextItem{" "}, TextItem{"first"}, textio::RecordBreak{},
+                                       TextItem{"0"}, TextItem{"second"}};
+
+using PrinterTest = ConsoleTest;
+
+TEST_F(PrinterTest, ChannelNumbers) {
+  EXPECT_FALSE(textio::printerConnected());
+  EXPECT_EQ(&textio::console, &textio::channelNamed(textio::printerChannelNumber));
+  EXPECT_EQ(&textio::console, &textio::channelNamed(0));
+  textio::connectPrinter(textio::printerChannelNumber);
+  EXPECT_TRUE(textio::printerConnected());
+  textio::Channel& printer = textio::channelNamed(textio::printerChannelNumber);
+  EXPECT_NE(&textio::console, &printer);
+  EXPECT_EQ(textio::standardPrinter, printer.handle);
+  EXPECT_EQ(&textio::console, &textio::channelNamed(0));
+  textio::releaseChannel(textio::printerChannelNumber);
+  EXPECT_FALSE(textio::printerConnected());
+  EXPECT_EQ(&textio::console, &textio::channelNamed(textio::printerChannelNumber));
+}
+
+TEST_F(PrinterTest, ConnectingClosesTheConsoleLineAndWritesNothing) {
+  textio::writeLayout(textio::console, lineRecord);
+  textio::connectPrinter(textio::printerChannelNumber);
+  EXPECT_BYTES("line\r\n", standardOutputBytes());
+  EXPECT_FALSE(textio::console.lineOpen);
+  EXPECT_BYTES("", printerBytes());
+  EXPECT_TRUE(fake.printJobs().empty());
+}
+
+TEST_F(PrinterTest, ReportsArePrintedWithoutLeadingAdvanceOrFormFeed) {
+  for (int report = 0; report < 2; ++report) {
+    textio::connectPrinter(textio::printerChannelNumber);
+    textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), reportLayout);
+    textio::releaseChannel(textio::printerChannelNumber);
+  }
+  const std::string job = "first\r\n\r\nsecond\r\n";
+  EXPECT_EQ((std::vector<std::string>{job, job}), fake.printJobs());
+  EXPECT_EQ((std::vector<std::string>{"first", "\r\n\r\nsecond", "\r\n", "first",
+                                      "\r\n\r\nsecond", "\r\n"}),
+            fake.writeCalls(textio::standardPrinter));
+  EXPECT_BYTES("", standardOutputBytes());
+  const std::vector<std::string>& events = fake.events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ("write 4: \r\n", events[events.size() - 2]);
+  EXPECT_EQ("endPrintJob", events.back());
+}
+
+TEST_F(PrinterTest, FirstRecordBeginningWithZeroGetsOneLineEnd) {
+  constexpr LayoutItem zeroFirst[] = {TextItem{"0"}, TextItem{"top"}};
+  textio::connectPrinter(textio::printerChannelNumber);
+  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), zeroFirst);
+  textio::releaseChannel(textio::printerChannelNumber);
+  EXPECT_BYTES("\r\ntop\r\n", printerBytes());
+}
+
+TEST_F(PrinterTest, ConnectionThatWroteNothingPrintsNothing) {
+  textio::connectPrinter(textio::printerChannelNumber);
+  textio::releaseChannel(textio::printerChannelNumber);
+  EXPECT_BYTES("", printerBytes());
+  for (const std::string& job : fake.printJobs()) EXPECT_BYTES("", job);
+}
+
+TEST_F(PrinterTest, ReleasingTheConsoleEndsItsLine) {
+  textio::writeLayout(textio::console, lineRecord);
+  textio::releaseChannel(0);
+  EXPECT_FALSE(textio::console.lineOpen);
+  textio::writeLayout(textio::console, lineRecord);
+  textio::releaseChannel(textio::printerChannelNumber);  // not connected: the console
+  textio::releaseChannel(0);                              // nothing owed
+  EXPECT_BYTES("line\r\nline\r\n", standardOutputBytes());
+  EXPECT_BYTES("", printerBytes());
+  EXPECT_TRUE(fake.printJobs().empty());
+}
+
+// One call starts the whole text layer afresh, whatever it was left holding.
+TEST_F(PrinterTest, SetUpConsoleResetsEveryChannel) {
+  textio::writeLayout(textio::console, heldPrompt);
+  textio::connectPrinter(textio::printerChannelNumber);
+  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), lineRecord);
+  textio::consoleInputSide().inputCount = 5;
+
+  startConsole(true, true);
+  EXPECT_FALSE(textio::splitConsole);
+  EXPECT_FALSE(textio::printerConnected());
+  EXPECT_EQ(&textio::console, &textio::consoleInputSide());
+  startConsole(false, true);
+  EXPECT_TRUE(textio::splitConsole);
+  for (textio::Channel* channel :
+       {&textio::console, &textio::consoleInputSide(),
+        &textio::channelNamed(textio::printerChannelNumber)}) {
+    EXPECT_FALSE(channel->lineOpen);
+    EXPECT_FALSE(channel->lineHeld);
+    EXPECT_EQ(0u, channel->inputCount);
+    EXPECT_EQ(0u, channel->recordLength);
+  }
+  textio::connectPrinter(textio::printerChannelNumber);
+  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), lineRecord);
+  textio::releaseChannel(textio::printerChannelNumber);
+  EXPECT_EQ(std::vector<std::string>{"line\r\n"}, fake.printJobs());
+}
+
+}  // namespace
