@@ -1,5 +1,7 @@
 #include "textio/channel.h"
 
+#include <string>
+
 #include "textio/platform.h"
 
 namespace textio {
@@ -16,6 +18,43 @@ Channel printer{standardPrinter, "PRN"};
 bool connected = false;
 
 constexpr unsigned char lineEnd[] = {'\r', '\n'};
+
+// A print job that was not taken is told on standard error, as the system's own
+// "printer not ready" would be. At a terminal the notice waits for Enter, so that
+// the next clear screen cannot wipe it unread.
+void tellPrintOutcome(const PrintJobOutcome& outcome) {
+  std::string notice;
+  switch (outcome.kind) {
+    case PrintJobOutcome::Kind::Printed:
+      return;
+    case PrintJobOutcome::Kind::NoPrinter:
+      notice = "PRN: no printer: descriptor 4 is not open and lp could not be started; "
+               "report not printed";
+      break;
+    case PrintJobOutcome::Kind::ExitStatus:
+      notice = "PRN: lp ended with status " + std::to_string(outcome.value) +
+               "; report not printed";
+      break;
+    case PrintJobOutcome::Kind::Signal:
+      notice = "PRN: lp ended with signal " + std::to_string(outcome.value) +
+               "; report not printed";
+      break;
+    case PrintJobOutcome::Kind::TimedOut:
+      notice = "PRN: lp did not end within 30 seconds; the report may not be printed";
+      break;
+  }
+  notice += "\r\n";
+  writeAll(standardError, notice);
+  Platform& os = platform();
+  if (!os.isCharacterDevice(standardError) || !standardInputIsTerminal()) return;
+  writeAll(standardError, "Press Enter to continue.");
+  // One line, whatever it holds; an end of input or a failed read goes on too.
+  for (;;) {
+    unsigned char line[recordBufferSize];
+    TransferResult got = os.read(standardInput, line, sizeof line);
+    if (got.error != 0 || got.count <= 0 || line[got.count - 1] == '\n') return;
+  }
+}
 
 }  // namespace
 
@@ -47,7 +86,7 @@ void releaseChannel(int number) {
   if (number == printerChannelNumber && connected) {
     closeLine(printer);
     connected = false;
-    platform().endPrintJob();
+    tellPrintOutcome(platform().endPrintJob());
     return;
   }
   closeLine(console);

@@ -46,7 +46,8 @@ bool printerConnected();
 // writes nothing on the printer. Other numbers, or a connected printer: no effect.
 void connectPrinter(int number);
 // Ends the channel's open line; for the connected printer also ends the connection
-// and completes its print job.
+// and completes its print job, telling on standard error of a job that was not
+// taken (at a terminal, the notice then waits for a line to be typed).
 void releaseChannel(int number);
 
 // The line-state steps of an input statement on the console.

@@ -63,25 +63,33 @@ bool isNotStartable(StartOutcome outcome) {
 void runCommand(const std::string& line) {
   Platform& os = platform();
   const std::vector<std::string> dosArguments = {"/c", line};
-  if (std::optional<std::string> comspec = os.environment("COMSPEC")) {
-    StartOutcome outcome = os.startAndWait(*comspec, dosArguments);
-    if (!isNotStartable(outcome)) return;
-  }
-  std::vector<std::string> candidates = {"command.com"};
-  if (std::optional<std::string> path = os.environment("PATH")) {
-    std::size_t from = 0;
-    for (;;) {
-      std::size_t colon = path->find(':', from);
-      std::string directory = path->substr(from, colon - from);
-      candidates.push_back((directory.empty() ? std::string(".") : directory) + "/command.com");
-      if (colon == std::string::npos) break;
+  std::optional<std::string> path = os.environment("PATH");
+  const std::string searchPath = path ? *path : std::string(os.defaultSearchPath());
+  // Tries name in each directory of the search path (an empty entry is the current
+  // directory); true once one has started.
+  auto startAlongPath = [&](const std::string& name) {
+    for (std::size_t from = 0;;) {
+      std::size_t colon = searchPath.find(':', from);
+      std::string directory = searchPath.substr(from, colon - from);
+      if (!isNotStartable(
+              os.startAndWait((directory.empty() ? std::string(".") : directory) + "/" + name,
+                              dosArguments)))
+        return true;
+      if (colon == std::string::npos) return false;
       from = colon + 1;
     }
+  };
+  std::optional<std::string> comspec = os.environment("COMSPEC");
+  if (comspec && !comspec->empty()) {
+    // A name with a slash is taken as it stands; a bare name is looked up along the
+    // search path, never in the current directory on its own.
+    if (comspec->find('/') != std::string::npos) {
+      if (!isNotStartable(os.startAndWait(*comspec, dosArguments))) return;
+    } else if (startAlongPath(*comspec)) {
+      return;
+    }
   }
-  for (const std::string& candidate : candidates) {
-    StartOutcome outcome = os.startAndWait(candidate, dosArguments);
-    if (!isNotStartable(outcome)) return;
-  }
+  if (startAlongPath("command.com")) return;
   // No interpreter of the DOS kind: the system's own runs the line.
   os.startAndWait("/bin/sh", {"-c", line});
 }

@@ -23,7 +23,22 @@ struct TransferResult {
   int error;
 };
 
+// NotFound also stands for a file that cannot be run at all (a directory, no
+// interpreter line): either way the next candidate is tried.
 enum class StartOutcome { Finished, NotFound, AccessDenied, Failed };
+
+// How the print spooler took a completed job; the printer stream always takes it.
+struct PrintJobOutcome {
+  enum class Kind {
+    Printed,     // taken, or nothing was written
+    NoPrinter,   // no printer stream, and the spooler could not be started
+    ExitStatus,  // the spooler ended with a non-zero status (value)
+    Signal,      // a signal (value) ended the spooler
+    TimedOut,    // the spooler had not ended within the wait
+  };
+  Kind kind = Kind::Printed;
+  int value = 0;
+};
 
 class Platform {
  public:
@@ -44,8 +59,12 @@ class Platform {
   virtual StartOutcome startAndWait(const std::string& program,
                                     const std::vector<std::string>& arguments) = 0;
   // A printer connection has been released: the job written since the last call
-  // is complete.
-  virtual void endPrintJob() = 0;
+  // is complete. Tells how it was taken.
+  virtual PrintJobOutcome endPrintJob() = 0;
+  // True when handle 4 is not an open stream and print jobs go to the spooler.
+  virtual bool printerIsSpooler() = 0;
+  // The directories searched for a program when PATH is not set, colon-separated.
+  virtual const char* defaultSearchPath() = 0;
   [[noreturn]] virtual void endProcess(int status) = 0;
 };
 

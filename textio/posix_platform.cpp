@@ -1,15 +1,22 @@
 #include "textio/posix_platform.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "textio/terminal_presentation.h"
 
 extern char** environ;
 
@@ -17,44 +24,88 @@ namespace textio {
 
 namespace {
 
-constexpr std::string_view noPrinterNotice =
-    "PRN: no printer: descriptor 4 is not open and lp could not be started; report not "
-    "printed\r\n";
+// How long a released print job waits for lp to end.
+constexpr long spoolerWaitMilliseconds = 30000;
+
+// Waits until the descriptor is ready for events, for a handle that its parent
+// left non-blocking.
+void waitUntilReady(int handle, short events) {
+  pollfd entry{handle, events, 0};
+  while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+long millisecondsSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+bool cannotBeRun(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ENOEXEC || error == EISDIR ||
+         error == ELOOP || error == ENAMETOOLONG;
+}
+
+// SIGINT and SIGQUIT ignored while a started program runs, as system(3) has it: a
+// Ctrl-C at the keyboard is for the program, not for the calculator.
+class InterruptsIgnored {
+ public:
+  InterruptsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &interrupt_);
+    sigaction(SIGQUIT, &ignore, &quit_);
+  }
+  ~InterruptsIgnored() {
+    sigaction(SIGINT, &interrupt_, nullptr);
+    sigaction(SIGQUIT, &quit_, nullptr);
+  }
+  InterruptsIgnored(const InterruptsIgnored&) = delete;
+  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+
+ private:
+  struct sigaction interrupt_ {};
+  struct sigaction quit_ {};
+};
 
 class PosixPlatform final : public Platform {
  public:
   PosixPlatform() : printerStreamOpen_(fcntl(standardPrinter, F_GETFD) != -1) {}
 
   TransferResult read(int handle, unsigned char* buffer, std::size_t size) override {
-    if (!unread_.empty()) {
-      std::size_t count = std::min(size, unread_.size());
-      std::memcpy(buffer, unread_.data(), count);
-      unread_.erase(0, count);
-      return {static_cast<long>(count), 0};
+    // Bytes moved back come first, followed by what one read of the remaining room
+    // gives, as a read from the moved-back position of a file would.
+    std::size_t given = std::min(size, unreadLength_);
+    if (given > 0) {
+      std::memcpy(buffer, unread_, given);
+      std::memmove(unread_, unread_ + given, unreadLength_ - given);
+      unreadLength_ -= given;
+      if (given == size) return {static_cast<long>(given), 0};
     }
-    if (isatty(handle)) return readOnce(handle, buffer, size);
-    // A pipe gives what its writer has written so far; read on to the end of the
-    // line, so that a pipe gives the same blocks as a file of the same bytes.
-    std::size_t total = 0;
-    while (total < size && (total == 0 || buffer[total - 1] != '\n')) {
-      TransferResult part = readOnce(handle, buffer + total, size - total);
-      if (part.count < 0) {
-        if (total == 0) return part;
-        break;
-      }
-      if (part.count == 0) break;
-      total += static_cast<std::size_t>(part.count);
-    }
-    return {static_cast<long>(total), 0};
+    TransferResult rest = readRoom(handle, buffer + given, size - given);
+    if (rest.count < 0) return given > 0 ? TransferResult{static_cast<long>(given), 0} : rest;
+    return {static_cast<long>(given) + rest.count, 0};
   }
 
   void unread(int, const unsigned char* bytes, std::size_t count) override {
-    unread_.insert(0, reinterpret_cast<const char*>(bytes), count);
+    count = std::min(count, sizeof unread_ - unreadLength_);
+    std::memmove(unread_ + count, unread_, unreadLength_);
+    std::memcpy(unread_, bytes, count);
+    unreadLength_ += count;
   }
 
   TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override {
     if (handle == standardPrinter && !printerStreamOpen_) return writeToSpooler(bytes, count);
-    return writeOnce(handle, bytes, count);
+    for (;;) {
+      ssize_t written = ::write(handle, bytes, count);
+      if (written >= 0) return {static_cast<long>(written), 0};
+      if (errno == EAGAIN) {
+        waitUntilReady(handle, POLLOUT);
+        continue;
+      }
+      return {-1, errno};
+    }
   }
 
   bool isCharacterDevice(int handle) override { return isatty(handle) == 1; }
@@ -71,48 +122,85 @@ class PosixPlatform final : public Platform {
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    InterruptsIgnored whileWaiting;
+    // The started program gets SIGINT and SIGQUIT back at their defaults.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child;
-    int error = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (error == ENOENT || error == ENOTDIR) return StartOutcome::NotFound;
+    int error = posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (cannotBeRun(error)) return StartOutcome::NotFound;
     if (error == EACCES || error == EPERM) return StartOutcome::AccessDenied;
     if (error != 0) return StartOutcome::Failed;
-    waitFor(child);
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
     return StartOutcome::Finished;
   }
 
-  void endPrintJob() override {
-    if (spoolerInput_ >= 0) {
-      close(spoolerInput_);
-      spoolerInput_ = -1;
-      waitFor(spooler_);
-    }
+  PrintJobOutcome endPrintJob() override {
+    PrintJobOutcome outcome;
+    if (noPrinter_) outcome.kind = PrintJobOutcome::Kind::NoPrinter;
     noPrinter_ = false;
+    if (spoolerInput_ < 0) return outcome;
+    close(spoolerInput_);
+    spoolerInput_ = -1;
+    return waitForSpooler();
+  }
+
+  bool printerIsSpooler() override { return !printerStreamOpen_; }
+
+  const char* defaultSearchPath() override {
+    if (defaultPath_[0] == '\0') {
+      std::size_t needed = confstr(_CS_PATH, defaultPath_, sizeof defaultPath_);
+      if (needed == 0 || needed > sizeof defaultPath_)
+        std::strcpy(defaultPath_, "/bin:/usr/bin");
+    }
+    return defaultPath_;
   }
 
   [[noreturn]] void endProcess(int status) override { _exit(status & 0xFF); }
 
  private:
-  static TransferResult writeOnce(int handle, const void* bytes, std::size_t count) {
-    ssize_t written = ::write(handle, bytes, count);
-    if (written < 0) return {-1, errno};
-    return {static_cast<long>(written), 0};
-  }
-
   static TransferResult readOnce(int handle, unsigned char* buffer, std::size_t size) {
     for (;;) {
       ssize_t got = ::read(handle, buffer, size);
       if (got >= 0) return {static_cast<long>(got), 0};
+      if (errno == EAGAIN) {
+        waitUntilReady(handle, POLLIN);
+        continue;
+      }
       if (errno != EINTR) return {-1, errno};
     }
   }
 
-  static void waitFor(pid_t child) {
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  // One read of the room: a terminal gives one typed line; a file or a pipe is read
+  // on to the end of a line, so that a pipe gives the same blocks as a file of the
+  // same bytes.
+  static TransferResult readRoom(int handle, unsigned char* buffer, std::size_t size) {
+    if (size == 0) return {0, 0};
+    if (isatty(handle)) return readOnce(handle, buffer, size);
+    std::size_t total = 0;
+    while (total < size && (total == 0 || buffer[total - 1] != '\n')) {
+      TransferResult part = readOnce(handle, buffer + total, size - total);
+      if (part.count < 0) {
+        if (total == 0) return part;
+        break;
+      }
+      if (part.count == 0) break;
+      total += static_cast<std::size_t>(part.count);
     }
+    return {static_cast<long>(total), 0};
   }
 
-  // The first byte of a print job starts lp with a pipe on its standard input and
+  // Starts lp, found along PATH (or the default search path when PATH is unset,
+  // never the current directory for that), with a pipe on its standard input and
   // its messages on our standard error, so that standard output stays the console's.
   bool startSpooler() {
     int ends[2];
@@ -123,7 +211,19 @@ class PosixPlatform final : public Platform {
     posix_spawn_file_actions_adddup2(&actions, standardError, standardOutput);
     char name[] = "lp";
     char* argv[] = {name, nullptr};
-    int error = posix_spawnp(&spooler_, "lp", &actions, nullptr, argv, environ);
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) path = defaultSearchPath();
+    int error = ENOENT;
+    for (std::string_view rest = path;;) {
+      std::size_t colon = rest.find(':');
+      std::string_view directory = rest.substr(0, colon);
+      std::string candidate = directory.empty() ? std::string(".") : std::string(directory);
+      candidate += "/lp";
+      error = posix_spawn(&spooler_, candidate.c_str(), &actions, nullptr, argv, environ);
+      if (error == 0 || !(cannotBeRun(error) || error == EACCES || error == EPERM)) break;
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(ends[0]);
     if (error != 0) {
@@ -138,7 +238,6 @@ class PosixPlatform final : public Platform {
     if (noPrinter_) return {static_cast<long>(count), 0};
     if (spoolerInput_ < 0 && !startSpooler()) {
       noPrinter_ = true;
-      writeAll(standardError, noPrinterNotice);
       return {static_cast<long>(count), 0};
     }
     // A spooler that has gone away must not end the program: the write is made
@@ -154,15 +253,41 @@ class PosixPlatform final : public Platform {
       sigtimedwait(&pipeSignal, nullptr, &noWait);
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (written < 0) return {-1, error};
+    // The job is lost with the spooler, not the program's output: it is not judged
+    // as a failed write of the printer.
+    if (written < 0) return {static_cast<long>(count), 0};
     return {static_cast<long>(written), 0};
   }
 
+  // Waits for lp to end, at most spoolerWaitMilliseconds; one still running then is
+  // left to finish on its own.
+  PrintJobOutcome waitForSpooler() {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+      int status;
+      pid_t ended = waitpid(spooler_, &status, WNOHANG);
+      if (ended == spooler_) {
+        if (WIFSIGNALED(status)) return {PrintJobOutcome::Kind::Signal, WTERMSIG(status)};
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+          return {PrintJobOutcome::Kind::ExitStatus, WEXITSTATUS(status)};
+        return {};
+      }
+      if (ended < 0 && errno != EINTR) return {};
+      if (millisecondsSince(start) >= spoolerWaitMilliseconds)
+        return {PrintJobOutcome::Kind::TimedOut, static_cast<int>(spoolerWaitMilliseconds / 1000)};
+      timespec pause{0, 5 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+
   bool printerStreamOpen_;
-  std::string unread_;
+  unsigned char unread_[2 * 132] = {};
+  std::size_t unreadLength_ = 0;
   pid_t spooler_ = -1;
   int spoolerInput_ = -1;
   bool noPrinter_ = false;
+  char defaultPath_[256] = {};
 };
 
 }  // namespace
@@ -170,6 +295,18 @@ class PosixPlatform final : public Platform {
 Platform& posixPlatform() {
   static PosixPlatform instance;
   return instance;
+}
+
+bool localeIsUtf8() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  }
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return localeNameIsUtf8(value);
+  }
+  return false;
 }
 
 }  // namespace textio

@@ -174,9 +174,10 @@ TEST(RedirectedRun, PrintsThroughTheSpoolerWhenDescriptorFourIsClosed) {
   options.environment = {{"PATH", spooler.path()}};
   RunResult result = runProgram(options);
   EXPECT_BYTES(twoPrintedReportsConsole, result.output);
-  // One job per report, lp started without arguments.
-  EXPECT_BYTES("<job 0>" + printedReport(firstExample) + "</job>" + "<job 0>" +
-                   printedReport(firstExampleAtMax100) + "</job>",
+  // One job per report, lp started without arguments, each job the report's records
+  // in UTF-8 with their CR LF.
+  EXPECT_BYTES("<job 0>" + cp932ToUtf8(printedReport(firstExample)) + "</job>" + "<job 0>" +
+                   cp932ToUtf8(printedReport(firstExampleAtMax100)) + "</job>",
                spooler.readFile("jobs"));
   EXPECT_BYTES("", result.errorOutput);
   EXPECT_EQ(0, result.exitStatus);
@@ -279,7 +280,15 @@ TEST(RedirectedRun, ReportsTheWorkedExamples) {
 // trailing blanks and tabs removed; the fake interpreter shows its arguments on the
 // console, so they stand between the pause text and the after-report menu.
 TEST(RedirectedRun, RunsALineTypedAtThePauseAsACommand) {
-  enum class Interpreter { Comspec, CommandComInWorkingDirectory, CommandComOnPath, None };
+  enum class Interpreter {
+    Comspec,
+    CommandComInWorkingDirectory,
+    CommandComThroughAnEmptyPathEntry,
+    CommandComOnPath,
+    BareComspecInWorkingDirectory,
+    BareComspecOnPath,
+    None
+  };
   struct Row {
     const char* name;
     std::string line;
@@ -294,8 +303,14 @@ TEST(RedirectedRun, RunsALineTypedAtThePauseAsACommand) {
       {"blanks only", "    ", Interpreter::Comspec, ""},
       {"tabs only", "\t\t", Interpreter::Comspec, ""},
       {"one character", "x   ", Interpreter::Comspec, ""},
-      {"no COMSPEC: command.com here", "dir", Interpreter::CommandComInWorkingDirectory,
-       "[/c][dir]\r\n"},
+      // A command.com in the working directory is never started unless PATH names it.
+      {"no COMSPEC: command.com here, not on PATH", "printf '[sh]\\r\\n'",
+       Interpreter::CommandComInWorkingDirectory, "[sh]\r\n"},
+      {"no COMSPEC: command.com here, an empty PATH entry", "dir",
+       Interpreter::CommandComThroughAnEmptyPathEntry, "[/c][dir]\r\n"},
+      {"COMSPEC=command.com here, not on PATH", "printf '[sh]\\r\\n'",
+       Interpreter::BareComspecInWorkingDirectory, "[sh]\r\n"},
+      {"COMSPEC a bare name on PATH", "dir", Interpreter::BareComspecOnPath, "[/c][dir]\r\n"},
       {"COMSPEC not found: command.com on PATH", "dir", Interpreter::CommandComOnPath,
        "[/c][dir]\r\n"},
       {"no interpreter: the POSIX shell", "printf '[sh]\\r\\n'", Interpreter::None,
@@ -317,6 +332,21 @@ TEST(RedirectedRun, RunsALineTypedAtThePauseAsACommand) {
       case Interpreter::CommandComInWorkingDirectory:
         directory.writeFile("command.com", fakeInterpreter, true);
         options.workingDirectory = directory.path();
+        break;
+      case Interpreter::CommandComThroughAnEmptyPathEntry:
+        directory.writeFile("command.com", fakeInterpreter, true);
+        options.workingDirectory = directory.path();
+        options.environment = {{"PATH", "/nonexistent::/bin"}};
+        break;
+      case Interpreter::BareComspecInWorkingDirectory:
+        directory.writeFile("command.com", fakeInterpreter, true);
+        options.workingDirectory = directory.path();
+        options.environment = {{"COMSPEC", "command.com"}};
+        break;
+      case Interpreter::BareComspecOnPath:
+        directory.writeFile("interpreter", fakeInterpreter, true);
+        options.environment = {{"COMSPEC", "interpreter"},
+                               {"PATH", "/nonexistent:" + directory.path()}};
         break;
       case Interpreter::CommandComOnPath:
         directory.writeFile("command.com", fakeInterpreter, true);

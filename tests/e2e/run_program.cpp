@@ -455,3 +455,23 @@ std::string screenOf(const std::string& bytes) {
 }
 
 }  // namespace e2e
+
+namespace e2e {
+
+std::string cp932ToUtf8(const std::string& bytes) {
+  TemporaryDirectory scratch;
+  const std::string input = scratch.writeFile("cp932", bytes);
+  const std::string command = "iconv -f CP932 -t UTF-8 '" + input + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "could not run iconv";
+    return {};
+  }
+  std::string converted;
+  char buffer[4096];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) converted.append(buffer, got);
+  if (pclose(pipe) != 0) ADD_FAILURE() << "iconv failed on " << testing_support::escapeBytes(bytes);
+  return converted;
+}
+
+}  // namespace e2e

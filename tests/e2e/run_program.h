@@ -108,3 +108,11 @@ class Screen {
 std::string screenOf(const std::string& bytes);
 
 }  // namespace e2e
+
+namespace e2e {
+
+// The bytes converted from CP932 to UTF-8 by the system's iconv program, an oracle
+// independent of the program's own table; fails the test where iconv is missing.
+std::string cp932ToUtf8(const std::string& bytes);
+
+}  // namespace e2e

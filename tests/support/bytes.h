@@ -12,6 +12,9 @@ namespace testing_support {
 // Printable ASCII as it is; every other byte as \xHH; CR and LF as \r and \n.
 std::string escapeBytes(std::string_view bytes);
 
+// The bytes of a u8 literal, which stays UTF-8 whatever the execution character set.
+inline std::string utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+
 testing::AssertionResult sameBytes(std::string_view expected, std::string_view actual);
 
 }  // namespace testing_support

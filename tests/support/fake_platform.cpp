@@ -62,30 +62,30 @@ void FakePlatform::setStartOutcome(const std::string& program, textio::StartOutc
 textio::TransferResult FakePlatform::read(int handle, unsigned char* buffer, std::size_t size) {
   ++reads;
   log.push_back("read " + std::to_string(handle) + " " + std::to_string(size));
-  if (handle != textio::standardInput || input.empty()) return {0, 0};
+  if (handle != textio::standardInput) return {0, 0};
+  std::size_t given = std::min(size, movedBack.size());
+  std::memcpy(buffer, movedBack.data(), given);
+  movedBack.erase(0, given);
+  if (given == size || input.empty()) return {static_cast<long>(given), 0};
   ReadStep& step = input.front();
-  if (step.error != 0) {
+  if (step.error != 0 || step.endOfInput) {
+    if (given > 0) return {static_cast<long>(given), 0};
     int error = step.error;
     input.pop_front();
-    return {-1, error};
+    return error != 0 ? textio::TransferResult{-1, error} : textio::TransferResult{0, 0};
   }
-  if (step.endOfInput) {
-    input.pop_front();
-    return {0, 0};
-  }
-  std::size_t count = std::min(size, step.bytes.size());
-  std::memcpy(buffer, step.bytes.data(), count);
+  std::size_t count = std::min(size - given, step.bytes.size());
+  std::memcpy(buffer + given, step.bytes.data(), count);
   step.bytes.erase(0, count);
   if (step.bytes.empty()) input.pop_front();
-  return {static_cast<long>(count), 0};
+  return {static_cast<long>(given + count), 0};
 }
 
 void FakePlatform::unread(int handle, const unsigned char* bytes, std::size_t count) {
   std::string given(reinterpret_cast<const char*>(bytes), count);
   log.push_back("unread " + std::to_string(handle) + ": " + given);
-  if (handle != textio::standardInput || count == 0) return;
-  // A step of its own, so that the next read gives these bytes and only these.
-  input.push_front(ReadStep{std::move(given)});
+  if (handle != textio::standardInput) return;
+  movedBack.insert(0, given);
 }
 
 textio::TransferResult FakePlatform::write(int handle, const unsigned char* bytes,
@@ -130,11 +130,15 @@ textio::StartOutcome FakePlatform::startAndWait(const std::string& program,
   return found == startOutcomes.end() ? textio::StartOutcome::NotFound : found->second;
 }
 
-void FakePlatform::endPrintJob() {
+textio::PrintJobOutcome FakePlatform::endPrintJob() {
   std::string printed = written(textio::standardPrinter);
   jobs.push_back(printed.substr(printerBytesInJobs));
   printerBytesInJobs = printed.size();
   log.push_back("endPrintJob");
+  if (jobOutcomes.empty()) return {};
+  textio::PrintJobOutcome outcome = jobOutcomes.front();
+  jobOutcomes.pop_front();
+  return outcome;
 }
 
 void FakePlatform::endProcess(int status) {

@@ -33,7 +33,8 @@ class FakePlatform : public textio::Platform {
   void setTerminal(int handle, bool terminal);
 
   // Reads of handle 0 take steps from a queue. A read gives at most its size from
-  // the front step and leaves the rest of that step in front.
+  // the front step and leaves the rest of that step in front. Bytes given back by
+  // unread come first, followed by what the front step gives for the room left.
   void addInput(std::string bytes);
   void addReadFailure(int error);  // one read that fails with this errno
   void addEndOfInput();            // one read that gives 0 bytes
@@ -63,6 +64,11 @@ class FakePlatform : public textio::Platform {
   void setStartOutcome(const std::string& program, textio::StartOutcome outcome);
   const std::vector<StartCall>& starts() const { return startCalls; }
 
+  // Whether handle 4 goes to the spooler (false: an open printer stream).
+  void setPrinterIsSpooler(bool spooler) { spooler_ = spooler; }
+  // What the next endPrintJob calls tell, in order; Printed once these are used up.
+  void addPrintJobOutcome(textio::PrintJobOutcome outcome) { jobOutcomes.push_back(outcome); }
+
   // The bytes written on handle 4 between successive endPrintJob calls, one
   // string per completed job.
   const std::vector<std::string>& printJobs() const { return jobs; }
@@ -76,7 +82,9 @@ class FakePlatform : public textio::Platform {
   std::optional<std::string> environment(const char* name) override;
   textio::StartOutcome startAndWait(const std::string& program,
                                     const std::vector<std::string>& arguments) override;
-  void endPrintJob() override;
+  textio::PrintJobOutcome endPrintJob() override;
+  bool printerIsSpooler() override { return spooler_; }
+  const char* defaultSearchPath() override { return "/bin:/usr/bin"; }
   [[noreturn]] void endProcess(int status) override;
 
  private:
@@ -94,6 +102,7 @@ class FakePlatform : public textio::Platform {
 
   std::map<int, bool> terminals;
   std::deque<ReadStep> input;
+  std::string movedBack;  // bytes given back by unread, read before the queue
   std::size_t reads = 0;
   std::map<int, std::vector<std::string>> calls;
   std::map<int, WriteRule> writeRules;
@@ -102,6 +111,8 @@ class FakePlatform : public textio::Platform {
   std::map<std::string, textio::StartOutcome> startOutcomes;
   std::vector<StartCall> startCalls;
   std::vector<std::string> jobs;
+  std::deque<textio::PrintJobOutcome> jobOutcomes;
+  bool spooler_ = false;
   std::size_t printerBytesInJobs = 0;
 };
 

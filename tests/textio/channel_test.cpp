@@ -91,6 +91,41 @@ TEST_F(PrinterTest, ReleasingTheConsoleEndsItsLine) {
   EXPECT_TRUE(fake.printJobs().empty());
 }
 
+// A job that the spooler did not take is told on standard error; at a terminal the
+// notice waits for one typed line, from a file nothing is read.
+TEST_F(PrinterTest, JobsNotTakenAreTold) {
+  using Kind = textio::PrintJobOutcome::Kind;
+  struct Row {
+    textio::PrintJobOutcome outcome;
+    std::string notice;
+  };
+  const Row rows[] = {
+      {{Kind::Printed, 0}, ""},
+      {{Kind::NoPrinter, 0},
+       "PRN: no printer: descriptor 4 is not open and lp could not be started; report not "
+       "printed\r\n"},
+      {{Kind::ExitStatus, 3}, "PRN: lp ended with status 3; report not printed\r\n"},
+      {{Kind::Signal, 9}, "PRN: lp ended with signal 9; report not printed\r\n"},
+      {{Kind::TimedOut, 30},
+       "PRN: lp did not end within 30 seconds; the report may not be printed\r\n"},
+  };
+  for (const Row& row : rows) {
+    for (bool terminal : {false, true}) {
+      SCOPED_TRACE(row.notice + (terminal ? " at a terminal" : " from a file"));
+      startConsole(terminal, terminal);
+      fake.setTerminal(textio::standardError, terminal);
+      fake.addPrintJobOutcome(row.outcome);
+      fake.addInput("typed on\n");
+      textio::connectPrinter(textio::printerChannelNumber);
+      textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), lineRecord);
+      textio::releaseChannel(textio::printerChannelNumber);
+      const bool waits = terminal && !row.notice.empty();
+      EXPECT_BYTES(row.notice + (waits ? "Press Enter to continue." : ""), standardErrorBytes());
+      EXPECT_EQ(waits ? 1u : 0u, fake.readCount());
+    }
+  }
+}
+
 // One call starts the whole text layer afresh, whatever it was left holding.
 TEST_F(PrinterTest, SetUpConsoleResetsEveryChannel) {
   textio::writeLayout(textio::console, heldPrompt);

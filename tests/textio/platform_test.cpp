@@ -86,8 +86,9 @@ TEST(FakePlatformReads, StepsAreTakenInOrderAndAtMostSizeAtATime) {
   EXPECT_EQ("abcd", next(4));
   const unsigned char back[] = {'Z'};
   fake.unread(0, back, 1);
-  EXPECT_EQ("Z", next(4));  // given-back bytes alone
-  EXPECT_EQ("ef", next(4));
+  EXPECT_EQ("Zef", next(4));  // given-back bytes, then what the room left takes
+  fake.unread(0, back, 1);
+  EXPECT_EQ("Z", next(4));  // a failing read behind them waits for the next read
   EXPECT_EQ("error " + std::to_string(EIO), next(4));
   EXPECT_EQ("", next(4));
   EXPECT_EQ("xy", next(4));

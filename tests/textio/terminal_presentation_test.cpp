@@ -1,0 +1,241 @@
+#include "textio/terminal_presentation.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/bytes.h"
+#include "tests/support/fake_platform.h"
+#include "textio/channel.h"
+#include "textio/field_input.h"
+#include "textio/pause.h"
+#include "textio/records.h"
+
+namespace {
+
+using testing_support::FakePlatform;
+using testing_support::ProgramEnded;
+using testing_support::utf8;
+using textio::WriteOutcome;
+
+TEST(LocaleName, TheCodesetDecides) {
+  struct Row {
+    const char* name;
+    bool utf8;
+  };
+  const Row rows[] = {
+      {"C.UTF-8", true},      {"ja_JP.UTF-8", true},      {"en_US.utf8", true},
+      {"ja_JP.Utf-8", true},  {"de_DE.UTF-8@euro", true}, {"xx.UTF8", true},
+      {"ja_JP.SJIS", false},  {"ja_JP.eucJP", false},     {"C", false},
+      {"POSIX", false},       {"UTF-8", false},           {"ja_JP.UTF-16", false},
+      {"ja_JP@UTF-8", false}, {"", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.utf8, textio::localeNameIsUtf8(row.name)) << row.name;
+}
+
+// The presentation over a fake whose handles 0, 1 and 2 are terminals or not, and
+// the text layer set up on it as main does.
+class Presentation : public ::testing::Test {
+ protected:
+  void start(bool utf8, bool terminals = true, bool spooler = false) {
+    fake = std::make_unique<FakePlatform>();
+    for (int handle : {0, 1, 2}) fake->setTerminal(handle, terminals);
+    fake->setPrinterIsSpooler(spooler);
+    presentation = std::make_unique<textio::TerminalPresentation>(*fake, utf8);
+    textio::usePlatform(*presentation);
+    textio::setUpConsole();
+  }
+  void SetUp() override { start(true); }
+  std::string shown(int handle = 1) const { return fake->written(handle); }
+
+  std::unique_ptr<FakePlatform> fake;
+  std::unique_ptr<textio::TerminalPresentation> presentation;
+};
+
+// What each kind of handle gets for the same CP932 bytes: a clear screen, a text
+// with a full-width character, a half-width katakana and the byte 5C of 表.
+TEST_F(Presentation, WhatEachHandleShows) {
+  const std::string cp932 = "\x1b[2J 表ｱ℃\r\n";
+  struct Row {
+    const char* name;
+    bool utf8, terminals;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {"UTF-8 terminal", true, true, utf8(u8"\x1b[2J\x1b[H 表ｱ℃\r\n")},
+      {"terminal in another locale", false, true, "\x1b[2J\x1b[H" + cp932.substr(4)},
+      {"file or pipe in a UTF-8 locale", true, false, cp932},
+      {"file or pipe in another locale", false, false, cp932},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start(row.utf8, row.terminals);
+    EXPECT_EQ(WriteOutcome::Done, textio::writeAll(1, cp932));
+    EXPECT_EQ(WriteOutcome::Done, textio::writeAll(2, cp932));
+    EXPECT_BYTES(row.shown, shown(1));
+    EXPECT_BYTES(row.shown, shown(2));
+  }
+}
+
+TEST_F(Presentation, CharactersAndClearScreensSplitBetweenWrites) {
+  const std::string cp932 = "a表\x1b[2Jｱ計算b";
+  const std::string expected = utf8(u8"a表\x1b[2J\x1b[Hｱ計算b");
+  for (std::size_t first = 0; first <= cp932.size(); ++first) {
+    for (std::size_t second = first; second <= cp932.size(); ++second) {
+      SCOPED_TRACE(testing::Message() << first << " " << second);
+      start(true);
+      textio::writeAll(1, cp932.substr(0, first));
+      textio::writeAll(1, cp932.substr(first, second - first));
+      textio::writeAll(1, cp932.substr(second));
+      EXPECT_BYTES(expected, shown());
+    }
+  }
+}
+
+// A lead byte still waiting is shown as U+FFFD once the program reads from the
+// terminal, starts a command or ends; a lead byte before a byte that cannot trail
+// it is one U+FFFD, and that byte is taken anew.
+TEST_F(Presentation, LeadBytesThatNeverGetTheirTrail) {
+  const std::string replacement = utf8(u8"\uFFFD");
+  textio::writeAll(1, "x\x82");
+  EXPECT_BYTES("x", shown());
+  fake->addInput("\n");
+  unsigned char line[132];
+  presentation->read(0, line, sizeof line);
+  EXPECT_BYTES("x" + replacement, shown());
+
+  start(true);
+  textio::writeAll(1, "\x82\r\n\x93");
+  EXPECT_BYTES(replacement + "\r\n", shown());
+  presentation->startAndWait("/bin/true", {});
+  EXPECT_BYTES(replacement + "\r\n" + replacement, shown());
+
+  start(true);
+  textio::writeAll(2, "\x93");
+  EXPECT_THROW(presentation->endProcess(1), ProgramEnded);
+  EXPECT_BYTES(replacement, shown(2));
+}
+
+// Short converted writes are completed, and a failed one is judged as the write of
+// the unconverted bytes would be.
+TEST_F(Presentation, ConvertedWritesAreCompletedOrFailAsRawOnes) {
+  fake->shortWrites(1, 4);
+  EXPECT_EQ(WriteOutcome::Done, textio::writeAll(1, "表計算"));
+  EXPECT_BYTES(utf8(u8"表計算"), shown());
+  struct Row {
+    int error;  // 0: a write that transfers nothing
+    WriteOutcome outcome;
+  };
+  const Row rows[] = {{ENOSPC, WriteOutcome::DeviceFull}, {0, WriteOutcome::DeviceFull},
+                      {EACCES, WriteOutcome::AccessDenied}, {EBADF, WriteOutcome::AccessDenied},
+                      {EIO, WriteOutcome::Done}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.error);
+    start(true);
+    if (row.error != 0) fake->failWrites(1, row.error, 1);
+    else fake->shortWrites(1, 0);
+    EXPECT_EQ(row.outcome, textio::writeAll(1, std::string(300, 'a') + "表"));
+  }
+}
+
+// Typed UTF-8 reaches the field rules as CP932: full-width digits are letters, the
+// 130-byte rule counts CP932 bytes, and every ill-formed sequence or character
+// without a CP932 form is one '?'.
+TEST_F(Presentation, TypedLinesAreConvertedBeforeTheFieldRules) {
+  struct Row {
+    const char* name;
+    std::string typed;
+    int status;
+  };
+  const std::string twoBytes = utf8(u8"表");  // three UTF-8 bytes, two CP932 bytes
+  std::string longest, tooLong;
+  for (int i = 0; i < 65; ++i) longest += twoBytes;
+  tooLong = longest + "a";
+  const Row rows[] = {
+      {"full-width digits", utf8(u8"２０\n"), 6103},
+      {"129 CP932 bytes in 193 of UTF-8", "1" + longest.substr(3) + "\n", 6103},
+      {"130 CP932 bytes in 195 of UTF-8", longest + "\n", 6103},
+      {"131 CP932 bytes in 196 of UTF-8", tooLong + "\n", 6407},
+      {"131 CP932 bytes in 196 of UTF-8, a digit first", "1" + longest + "\n", 6407},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start(true);
+    fake->addInput(row.typed);
+    float target = 0;
+    EXPECT_EQ(row.status, textio::readField(textio::RealField{10, 0}, target,
+                                            textio::OnFailure::ReturnStatus));
+  }
+}
+
+TEST_F(Presentation, ReadsGiveCp932InPiecesOfTheAskedSize) {
+  struct Row {
+    const char* name;
+    std::string typed;
+    std::string cp932;
+  };
+  const Row rows[] = {
+      {"text", utf8(u8"計算 ｱ\n"), "計算 ｱ\n"},
+      {"no CP932 form", utf8(u8"é😀\n"), "??\n"},
+      {"a lone continuation byte", "a\x80z\n", "a?z\n"},
+      {"a truncated sequence", "\xE3\x81" "A\n", "?A\n"},
+      {"a surrogate", "\xED\xA0\x80\n", "???\n"},
+      {"C0, C1 and F5", "\xC0\xC1\xF5\n", "???\n"},
+      {"an ended line with an open sequence", "\xE3", "?"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start(true);
+    fake->addInput(row.typed);
+    fake->addEndOfInput();
+    std::string got;
+    unsigned char piece[2];
+    for (textio::TransferResult result; (result = presentation->read(0, piece, sizeof piece)).count > 0;)
+      got.append(reinterpret_cast<char*>(piece), static_cast<std::size_t>(result.count));
+    EXPECT_BYTES(row.cp932, got);
+  }
+}
+
+TEST_F(Presentation, ACommandGetsItsArgumentsInUtf8WhenInputIsConverted) {
+  for (bool utf8Locale : {true, false}) {
+    SCOPED_TRACE(utf8Locale);
+    start(utf8Locale);
+    presentation->startAndWait("/x/cmd", {"/c", "type 表.txt"});
+    ASSERT_EQ(1u, fake->starts().size());
+    EXPECT_EQ("/x/cmd", fake->starts()[0].program);
+    EXPECT_BYTES(utf8Locale ? utf8(u8"type 表.txt") : std::string("type 表.txt"),
+                 fake->starts()[0].arguments[1]);
+  }
+}
+
+// Jobs for the spooler are UTF-8 in every locale, a waiting lead byte shown at the
+// job's end; the printer stream gets the raw bytes.
+TEST_F(Presentation, PrintJobs) {
+  for (bool spooler : {true, false}) {
+    SCOPED_TRACE(spooler);
+    start(false, false, spooler);
+    textio::connectPrinter(textio::printerChannelNumber);
+    constexpr textio::LayoutItem record[] = {textio::TextItem{" "}, textio::TextItem{"鋼板\x82"}};
+    textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), record);
+    textio::releaseChannel(textio::printerChannelNumber);
+    EXPECT_BYTES(spooler ? utf8(u8"鋼板\uFFFD\r\n") : std::string("鋼板\x82\r\n"),
+                 fake->written(4));
+  }
+}
+
+TEST_F(Presentation, BytesMovedBackComeFirst) {
+  fake->addInput(utf8(u8"表\n"));
+  unsigned char block[132];
+  ASSERT_EQ(1, presentation->read(0, block, 1).count);
+  const unsigned char back[] = {0x1A};
+  presentation->unread(0, back, 1);
+  textio::TransferResult rest = presentation->read(0, block, sizeof block);
+  EXPECT_BYTES("\x1a\x5c\n", std::string(reinterpret_cast<char*>(block),
+                                         static_cast<std::size_t>(rest.count)));
+}
+
+}  // namespace

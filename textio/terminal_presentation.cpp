@@ -1,0 +1,206 @@
+#include "textio/terminal_presentation.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace textio {
+
+namespace {
+
+constexpr unsigned char clearSequence[] = {0x1B, '[', '2', 'J'};
+constexpr unsigned char homeSequence[] = {0x1B, '[', 'H'};
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool localeNameIsUtf8(std::string_view name) {
+  std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  return equalsIgnoringCase(codeset, "UTF-8") || equalsIgnoringCase(codeset, "utf8");
+}
+
+TerminalPresentation::TerminalPresentation(Platform& inner, bool utf8Locale) : inner_(inner) {
+  console_.terminal = inner_.isCharacterDevice(standardOutput);
+  console_.convert = utf8Locale && console_.terminal;
+  errors_.terminal = inner_.isCharacterDevice(standardError);
+  errors_.convert = utf8Locale && errors_.terminal;
+  printer_.convert = inner_.printerIsSpooler();
+  convertInput_ = utf8Locale && inner_.isCharacterDevice(standardInput);
+}
+
+TerminalPresentation::Output* TerminalPresentation::outputFor(int handle) {
+  switch (handle) {
+    case standardOutput:
+      return &console_;
+    case standardError:
+      return &errors_;
+    case standardPrinter:
+      return &printer_;
+  }
+  return nullptr;
+}
+
+TransferResult TerminalPresentation::read(int handle, unsigned char* buffer, std::size_t size) {
+  flushTerminals();
+  if (handle != standardInput || !convertInput_) return inner_.read(handle, buffer, size);
+  if (aheadStart_ == aheadEnd_) {
+    aheadStart_ = aheadEnd_ = unreadRoom;
+    for (;;) {
+      TransferResult got = inner_.read(handle, raw_, sizeof raw_);
+      if (got.error != 0 || got.count < 0) return got;
+      if (got.count == 0) {
+        // The end of input: a sequence left incomplete is one unreadable byte first.
+        aheadEnd_ += encoder_.flush(ahead_ + aheadEnd_);
+        if (aheadEnd_ == aheadStart_) return got;
+        break;
+      }
+      aheadEnd_ += encoder_.encode(raw_, static_cast<std::size_t>(got.count), ahead_ + aheadEnd_);
+      if (aheadEnd_ > aheadStart_) break;
+    }
+  }
+  std::size_t count = std::min(size, aheadEnd_ - aheadStart_);
+  std::memcpy(buffer, ahead_ + aheadStart_, count);
+  aheadStart_ += count;
+  return {static_cast<long>(count), 0};
+}
+
+void TerminalPresentation::unread(int handle, const unsigned char* bytes, std::size_t count) {
+  if (handle != standardInput || !convertInput_) {
+    inner_.unread(handle, bytes, count);
+    return;
+  }
+  if (count > aheadStart_) {
+    // Not enough room in front: move what waits to the back end of the room.
+    std::size_t waiting = std::min(aheadEnd_ - aheadStart_, sizeof ahead_ - unreadRoom);
+    count = std::min(count, unreadRoom);
+    std::memmove(ahead_ + unreadRoom, ahead_ + aheadStart_, waiting);
+    aheadStart_ = unreadRoom;
+    aheadEnd_ = unreadRoom + waiting;
+  }
+  aheadStart_ -= count;
+  std::memcpy(ahead_ + aheadStart_, bytes, count);
+}
+
+TransferResult TerminalPresentation::writeWhole(int handle, const unsigned char* bytes,
+                                                std::size_t count) {
+  while (count > 0) {
+    TransferResult result = inner_.write(handle, bytes, count);
+    if (result.error == EINTR) continue;
+    if (result.error != 0 || result.count < 0) return result;
+    if (result.count == 0) return {0, 0};
+    bytes += result.count;
+    count -= static_cast<std::size_t>(result.count);
+  }
+  return {1, 0};
+}
+
+TransferResult TerminalPresentation::write(int handle, const unsigned char* bytes,
+                                           std::size_t count) {
+  Output* output = outputFor(handle);
+  if (output == nullptr || (!output->terminal && !output->convert))
+    return inner_.write(handle, bytes, count);
+
+  // The input goes in runs of at most runSize bytes, each ended early where a clear
+  // screen completes, so that the return home follows it at once.
+  constexpr std::size_t runSize = 256;
+  unsigned char out[Cp932Decoder::outputCapacity(runSize) + sizeof homeSequence];
+  std::size_t done = 0;
+  while (done < count) {
+    std::size_t end = done;
+    bool cleared = false;
+    while (end < count && end - done < runSize) {
+      unsigned char byte = bytes[end++];
+      if (!output->terminal) continue;
+      if (byte == clearSequence[output->clearMatched]) {
+        if (++output->clearMatched == sizeof clearSequence) {
+          output->clearMatched = 0;
+          cleared = true;
+          break;
+        }
+      } else {
+        output->clearMatched = byte == clearSequence[0] ? 1 : 0;
+      }
+    }
+    std::size_t length;
+    if (output->convert) {
+      length = output->decoder.decode(bytes + done, end - done, out);
+    } else {
+      length = end - done;
+      std::memcpy(out, bytes + done, length);
+    }
+    if (cleared) {
+      std::memcpy(out + length, homeSequence, sizeof homeSequence);
+      length += sizeof homeSequence;
+    }
+    TransferResult written = writeWhole(handle, out, length);
+    if (written.error != 0 || written.count <= 0) return written;
+    done = end;
+  }
+  return {static_cast<long>(count), 0};
+}
+
+void TerminalPresentation::flushTerminals() {
+  for (auto [handle, output] : {std::pair{standardOutput, &console_}, {standardError, &errors_}}) {
+    unsigned char out[3];
+    if (std::size_t length = output->decoder.flush(out)) writeWhole(handle, out, length);
+  }
+}
+
+bool TerminalPresentation::isCharacterDevice(int handle) {
+  return inner_.isCharacterDevice(handle);
+}
+
+std::optional<std::string> TerminalPresentation::environment(const char* name) {
+  return inner_.environment(name);
+}
+
+StartOutcome TerminalPresentation::startAndWait(const std::string& program,
+                                                const std::vector<std::string>& arguments) {
+  flushTerminals();
+  if (!convertInput_) return inner_.startAndWait(program, arguments);
+  std::vector<std::string> converted;
+  converted.reserve(arguments.size());
+  for (const std::string& argument : arguments) {
+    std::string text(Cp932Decoder::outputCapacity(argument.size()), '\0');
+    Cp932Decoder decoder;
+    auto* out = reinterpret_cast<unsigned char*>(text.data());
+    std::size_t length = decoder.decode(reinterpret_cast<const unsigned char*>(argument.data()),
+                                        argument.size(), out);
+    length += decoder.flush(out + length);
+    text.resize(length);
+    converted.push_back(std::move(text));
+  }
+  return inner_.startAndWait(program, converted);
+}
+
+PrintJobOutcome TerminalPresentation::endPrintJob() {
+  unsigned char out[3];
+  if (std::size_t length = printer_.decoder.flush(out)) writeWhole(standardPrinter, out, length);
+  return inner_.endPrintJob();
+}
+
+bool TerminalPresentation::printerIsSpooler() { return inner_.printerIsSpooler(); }
+
+const char* TerminalPresentation::defaultSearchPath() { return inner_.defaultSearchPath(); }
+
+void TerminalPresentation::endProcess(int status) {
+  flushTerminals();
+  inner_.endProcess(status);
+  std::abort();  // a platform's endProcess never returns
+}
+
+}  // namespace textio

@@ -1,0 +1,76 @@
+// How the program's CP932 bytes are presented where a handle is a terminal, as a
+// platform that wraps another one: at a terminal in a UTF-8 locale, output is
+// converted to UTF-8 and typed input to CP932; at a terminal in any locale, each
+// clear screen (ESC [ 2 J) is followed by the cursor's return home (ESC [ H); print
+// jobs for the spooler go out in UTF-8. Files, pipes and the printer stream get the
+// bytes as they are.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "textio/cp932.h"
+#include "textio/platform.h"
+
+namespace textio {
+
+// Whether a locale name (the value of LC_ALL, LC_CTYPE or LANG) names UTF-8: its
+// codeset, after the dot and before any '@', is "UTF-8" or "utf8" in any case.
+bool localeNameIsUtf8(std::string_view name);
+
+class TerminalPresentation final : public Platform {
+ public:
+  // Wraps inner, whose handles 0, 1 and 2 are looked at once, now. utf8Locale: the
+  // locale's character set is UTF-8, so that terminals are converted.
+  TerminalPresentation(Platform& inner, bool utf8Locale);
+
+  // Reads of a converted terminal come from a read-ahead of CP932 bytes, which one
+  // read of a typed line fills; a read never gives more than size bytes of it.
+  TransferResult read(int handle, unsigned char* buffer, std::size_t size) override;
+  void unread(int handle, const unsigned char* bytes, std::size_t count) override;
+  // A presented write is converted and written whole; the count tells the bytes
+  // given, and an error is that of the write that failed.
+  TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override;
+  bool isCharacterDevice(int handle) override;
+  std::optional<std::string> environment(const char* name) override;
+  // The arguments go out in UTF-8 when the console's input is converted.
+  StartOutcome startAndWait(const std::string& program,
+                            const std::vector<std::string>& arguments) override;
+  PrintJobOutcome endPrintJob() override;
+  bool printerIsSpooler() override;
+  const char* defaultSearchPath() override;
+  [[noreturn]] void endProcess(int status) override;
+
+ private:
+  struct Output {
+    bool terminal = false;  // clear screens are followed by the cursor's return home
+    bool convert = false;   // CP932 becomes UTF-8
+    Cp932Decoder decoder;
+    int clearMatched = 0;  // bytes of ESC [ 2 J seen at the end of the last write
+  };
+
+  Output* outputFor(int handle);
+  // Writes all count bytes on the inner platform; gives the failed call's result,
+  // or a count of 0 when a call transferred nothing.
+  TransferResult writeWhole(int handle, const unsigned char* bytes, std::size_t count);
+  // Shows each waiting lead byte of the console's handles as U+FFFD.
+  void flushTerminals();
+
+  static constexpr std::size_t rawReadSize = 4096;  // a terminal's longest line
+  static constexpr std::size_t unreadRoom = 2 * 132;
+
+  Platform& inner_;
+  Output console_;  // handle 1
+  Output errors_;   // handle 2
+  Output printer_;  // handle 4
+  bool convertInput_ = false;
+  Utf8Encoder encoder_;
+  unsigned char raw_[rawReadSize];
+  // The CP932 bytes not yet given: [aheadStart_, aheadEnd_). Room in front takes
+  // bytes moved back by unread.
+  unsigned char ahead_[unreadRoom + Utf8Encoder::outputCapacity(rawReadSize)];
+  std::size_t aheadStart_ = unreadRoom;
+  std::size_t aheadEnd_ = unreadRoom;
+};
+
+}  // namespace textio
