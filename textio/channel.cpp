@@ -1,6 +1,7 @@
 #include "textio/channel.h"
 
-#include <string>
+#include <cstdio>
+#include <string_view>
 
 #include "textio/platform.h"
 
@@ -23,28 +24,31 @@ constexpr unsigned char lineEnd[] = {'\r', '\n'};
 // "printer not ready" would be. At a terminal the notice waits for Enter, so that
 // the next clear screen cannot wipe it unread.
 void tellPrintOutcome(const PrintJobOutcome& outcome) {
-  std::string notice;
+  char notice[128];
+  int length = 0;
   switch (outcome.kind) {
     case PrintJobOutcome::Kind::Printed:
       return;
     case PrintJobOutcome::Kind::NoPrinter:
-      notice = "PRN: no printer: descriptor 4 is not open and lp could not be started; "
-               "report not printed";
+      length = std::snprintf(notice, sizeof notice, "%s",
+                             "PRN: no printer: descriptor 4 is not open and lp could not be "
+                             "started; report not printed\r\n");
       break;
     case PrintJobOutcome::Kind::ExitStatus:
-      notice = "PRN: lp ended with status " + std::to_string(outcome.value) +
-               "; report not printed";
+      length = std::snprintf(notice, sizeof notice,
+                             "PRN: lp ended with status %d; report not printed\r\n", outcome.value);
       break;
     case PrintJobOutcome::Kind::Signal:
-      notice = "PRN: lp ended with signal " + std::to_string(outcome.value) +
-               "; report not printed";
+      length = std::snprintf(notice, sizeof notice,
+                             "PRN: lp ended with signal %d; report not printed\r\n", outcome.value);
       break;
     case PrintJobOutcome::Kind::TimedOut:
-      notice = "PRN: lp did not end within 30 seconds; the report may not be printed";
+      length = std::snprintf(notice, sizeof notice, "%s",
+                             "PRN: lp did not end within 30 seconds; the report may not be "
+                             "printed\r\n");
       break;
   }
-  notice += "\r\n";
-  writeAll(standardError, notice);
+  writeAll(standardError, std::string_view(notice, static_cast<std::size_t>(length)));
   Platform& os = platform();
   if (!os.isCharacterDevice(standardError) || !standardInputIsTerminal()) return;
   writeAll(standardError, "Press Enter to continue.");

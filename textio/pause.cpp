@@ -16,41 +16,45 @@ constexpr std::string_view pauseText =
     "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
 constexpr std::size_t pauseLineSize = 128;
 
+// The line typed at a pause, in a buffer of its own.
+struct PauseLine {
+  unsigned char bytes[pauseLineSize];
+  std::size_t length = 0;
+};
+
 // The line typed at a terminal: one read, less its line end.
-std::string readTypedLine() {
-  unsigned char buffer[pauseLineSize];
-  TransferResult result = platform().read(standardInput, buffer, sizeof buffer);
-  if (result.error != 0 || result.count <= 0) return {};
+void readTypedLine(PauseLine& line) {
+  TransferResult result = platform().read(standardInput, line.bytes, sizeof line.bytes);
+  if (result.error != 0 || result.count <= 0) return;
   std::size_t length = static_cast<std::size_t>(result.count);
-  if (length > 0 && buffer[length - 1] == '\n') {
+  if (line.bytes[length - 1] == '\n') {
     --length;
-    if (length > 0 && buffer[length - 1] == '\r') --length;
+    if (length > 0 && line.bytes[length - 1] == '\r') --length;
   }
-  return std::string(reinterpret_cast<const char*>(buffer), length);
+  line.length = length;
+}
+
+// The next byte of the console's input side, reading a block when none is left; an
+// ended or failed input ends the program.
+unsigned char takeFileByte(Channel& input) {
+  if (input.inputPosition == input.inputCount) {
+    if (int failed = readBlock(input)) reportRunTimeFailure(failed, StatementWord::Write, "CON");
+  }
+  return input.recordBuffer[input.inputPosition++];
 }
 
 // The next line of the input file or pipe, through the console's input side:
 // 128 bytes kept, the rest of the line taken and dropped.
-std::string readFileLine() {
+void readFileLine(PauseLine& line) {
   Channel& input = consoleInputSide();
-  std::string line;
   for (;;) {
-    if (input.inputPosition == input.inputCount) {
-      if (int failure = readBlock(input))
-        reportRunTimeFailure(failure, StatementWord::Write, "CON");
-    }
-    unsigned char byte = input.recordBuffer[input.inputPosition++];
-    if (byte == '\n') return line;
+    unsigned char byte = takeFileByte(input);
+    if (byte == '\n') return;
     if (byte == '\r') {
-      // The byte after a CR belongs to the line end.
-      if (input.inputPosition == input.inputCount) {
-        if (int failure = readBlock(input))
-          reportRunTimeFailure(failure, StatementWord::Write, "CON");
-      }
-      ++input.inputPosition;
-      return line;
+      takeFileByte(input);  // the byte after a CR belongs to the line end
+      return;
     }
-    if (line.size() < pauseLineSize) line += static_cast<char>(byte);
+    if (line.length < pauseLineSize) line.bytes[line.length++] = byte;
   }
 }
 
@@ -97,9 +101,13 @@ void runCommand(const std::string& line) {
 void pause() {
   breakLine(console);
   writeAll(standardOutput, pauseText);
-  std::string line = standardInputIsTerminal() ? readTypedLine() : readFileLine();
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
-  if (line.size() >= 2) runCommand(line);
+  PauseLine line;
+  if (standardInputIsTerminal()) readTypedLine(line);
+  else readFileLine(line);
+  while (line.length > 0 && (line.bytes[line.length - 1] == ' ' || line.bytes[line.length - 1] == '\t'))
+    --line.length;
+  if (line.length >= 2)
+    runCommand(std::string(reinterpret_cast<const char*>(line.bytes), line.length));
 }
 
 }  // namespace textio

@@ -19,6 +19,11 @@ bool standardInputIsTerminal() { return current->isCharacterDevice(standardInput
 WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count) {
   while (count > 0) {
     TransferResult result = current->write(handle, bytes, count);
+    if (result.error == 0 && result.count > 0) {
+      bytes += result.count;
+      count -= static_cast<std::size_t>(result.count);
+      continue;
+    }
     if (result.error == EINTR) continue;
     if (result.error == ENOSPC || result.error == EDQUOT) return WriteOutcome::DeviceFull;
     if (result.error == EACCES || result.error == EPERM || result.error == EBADF)

@@ -1,8 +1,9 @@
 #include "textio/real_text.h"
 
+#include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace textio {
@@ -11,7 +12,7 @@ namespace {
 
 // The marker of an infinity or a not-a-number, judged on the single-precision bits
 // (widening would quiet a signalling one).
-const char* markerOf(float x) {
+std::string_view markerOf(float x) {
   std::uint32_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   std::uint32_t fraction = bits & 0x007FFFFFu;
@@ -21,65 +22,164 @@ const char* markerOf(float x) {
   return "1#SNAN";
 }
 
+void append(RealText& text, char c) { text.bytes[text.length++] = c; }
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::uint64_t powersOfFive[] = {
+    1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull,
+    9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
+    152587890625ull, 762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull,
+    476837158203125ull, 2384185791015625ull, 11920928955078125ull, 59604644775390625ull,
+    298023223876953125ull, 1490116119384765625ull, 7450580596923828125ull};
+
+// The 16 significant digits of |x| (not zero, finite), rounded half to even on its
+// exact binary value, and the decimal exponent e with |x| = 0.D * 10^e, from integer
+// arithmetic alone; false where the value is outside the range that it covers
+// (roughly 1e-11 to 1e16 in magnitude), which then takes the general way.
+bool sixteenDigits(float x, std::uint64_t& digits, int& e) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const int biased = static_cast<int>(bits >> 23 & 0xFF);
+  std::uint64_t mantissa = bits & 0x7FFFFF;
+  int binaryExponent;  // |x| = mantissa * 2^binaryExponent
+  if (biased == 0) {
+    binaryExponent = -149;
+  } else {
+    mantissa |= 0x800000;
+    binaryExponent = biased - 150;
+  }
+  // A first guess of e from the binary exponent, corrected below.
+  int bitLength = 64 - __builtin_clzll(mantissa);
+  int guess = ((binaryExponent + bitLength) * 1233 >> 12) + 1;
+  static constexpr std::uint64_t lowest = 1000000000000000ull;   // 10^15
+  static constexpr std::uint64_t highest = 10000000000000000ull;  // 10^16
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int scale = 16 - guess;  // D = |x| * 10^scale, rounded
+    if (scale < 0 || scale >= static_cast<int>(std::size(powersOfFive))) return false;
+    // |x| * 10^scale = mantissa * 5^scale * 2^shift, exactly.
+    const Wide product = static_cast<Wide>(mantissa) * powersOfFive[scale];
+    const int shift = binaryExponent + scale;
+    Wide whole, rest = 0, half = 0;
+    if (shift >= 0) {
+      if (shift > 60) return false;
+      whole = product << shift;
+    } else {
+      const int right = -shift;
+      if (right >= 127) return false;
+      whole = product >> right;
+      rest = product & ((static_cast<Wide>(1) << right) - 1);
+      half = static_cast<Wide>(1) << (right - 1);
+    }
+    if (whole >= highest) {
+      ++guess;
+      continue;
+    }
+    if (whole < lowest) {
+      --guess;
+      continue;
+    }
+    if (rest > half || (rest == half && rest != 0 && (whole & 1) != 0)) ++whole;
+    if (whole == highest) {
+      // Rounded up to the next power of ten: 0.1000000000000000 * 10^(e+1).
+      digits = lowest;
+      e = guess + 1;
+    } else {
+      digits = static_cast<std::uint64_t>(whole);
+      e = guess;
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-std::string renderReal(float x, int width, int decimals) {
+RealText renderReal(float x, int width, int decimals) {
+  RealText text;
   if (std::isinf(x) || std::isnan(x)) {
-    std::string marker = markerOf(x);
-    marker.resize(static_cast<std::size_t>(width), '.');
-    return marker;
+    std::string_view marker = markerOf(x);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width); ++i)
+      append(text, i < marker.size() ? marker[i] : '.');
+    return text;
   }
 
   // D: 16 significant digits, trailing zeros removed; |x| = 0.D * 10^e.
   const bool negative = std::signbit(x) && x != 0.0f;
-  std::string digits;
+  char digits[24];
+  std::size_t digitCount = 0;
   int e = 0;
   if (x == 0.0f) {
-    digits = "0";
+    digits[digitCount++] = '0';
+  } else if (std::uint64_t value; sixteenDigits(x, value, e)) {
+    // At most seven digits are shown, rounded on the eighth, so the first eight
+    // digits are kept, and a ninth that is not zero stands for any later digit that
+    // is not.
+    std::uint32_t high = static_cast<std::uint32_t>(value / 100000000u);
+    for (int i = 7; i >= 0; --i) {
+      digits[i] = static_cast<char>('0' + high % 10);
+      high /= 10;
+    }
+    digits[8] = value % 100000000u != 0 ? '1' : '0';
+    digitCount = 9;
+    while (digitCount > 1 && digits[digitCount - 1] == '0') --digitCount;
   } else {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.15e", std::fabs(static_cast<double>(x)));
-    for (const char* c = text; *c != 'e'; ++c)
-      if (*c != '.') digits += *c;
-    e = std::atoi(std::strchr(text, 'e') + 1) + 1;
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    // d.ddddddddddddddde±XX: the exactly rounded 16-digit decimal form.
+    char scientific[40];
+    std::to_chars_result result =
+        std::to_chars(scientific, scientific + sizeof scientific,
+                      std::fabs(static_cast<double>(x)), std::chars_format::scientific, 15);
+    const char* c = scientific;
+    for (; *c != 'e'; ++c)
+      if (*c != '.') digits[digitCount++] = *c;
+    int exponent = 0;
+    std::from_chars(c + (c[1] == '+' ? 2 : 1), result.ptr, exponent);
+    e = exponent + 1;
+    while (digitCount > 1 && digits[digitCount - 1] == '0') --digitCount;
   }
 
   // Below 10^-(d+1) in magnitude: all zeros, without sign. With no decimals the
   // text would hold no digit, so a 0 stands before the point.
-  if (e < -decimals)
-    return decimals == 0 ? "0." : "." + std::string(static_cast<std::size_t>(decimals), '0');
+  if (e < -decimals) {
+    if (decimals == 0) append(text, '0');
+    append(text, '.');
+    for (int i = 0; i < decimals; ++i) append(text, '0');
+    return text;
+  }
 
   bool showSign = negative;
   const int k = e + decimals;
   const std::size_t n = static_cast<std::size_t>(k < 7 ? k : 7);
-  if (digits.size() > n) {
+  if (digitCount > n) {
     if (digits[n] >= '5') {
-      digits.resize(n);
+      digitCount = n;
       std::size_t i = n;
       while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
       if (i == 0) {
-        digits.insert(digits.begin(), '1');
+        std::memmove(digits + 1, digits, digitCount);
+        digits[0] = '1';
+        ++digitCount;
         ++e;
       } else {
         ++digits[i - 1];
       }
     } else {
-      digits.resize(n);
-      if (digits.find_first_not_of('0') == std::string::npos) showSign = false;
+      digitCount = n;
+      bool allZero = true;
+      for (std::size_t i = 0; i < digitCount; ++i) allZero = allZero && digits[i] == '0';
+      if (allZero) showSign = false;
     }
   }
 
-  std::string text;
-  if (showSign) text += '-';
+  if (showSign) append(text, '-');
   std::size_t next = 0;
-  auto takeDigit = [&]() { return next < digits.size() ? digits[next++] : '0'; };
-  for (int i = 0; i < e; ++i) text += takeDigit();
-  if (e <= 0 && decimals == 0) text += '0';
-  text += '.';
+  auto takeDigit = [&]() { return next < digitCount ? digits[next++] : '0'; };
+  for (int i = 0; i < e; ++i) append(text, takeDigit());
+  if (e <= 0 && decimals == 0) append(text, '0');
+  append(text, '.');
   int placesAfterPoint = 0;
-  for (int i = 0; i < -e && placesAfterPoint < decimals; ++i, ++placesAfterPoint) text += '0';
-  for (; placesAfterPoint < decimals; ++placesAfterPoint) text += takeDigit();
+  for (int i = 0; i < -e && placesAfterPoint < decimals; ++i, ++placesAfterPoint) append(text, '0');
+  for (; placesAfterPoint < decimals; ++placesAfterPoint) append(text, takeDigit());
   return text;
 }
 

@@ -1,14 +1,28 @@
 // The fixed-point text of a real field.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace textio {
+
+// A rendered field's text in a buffer of its own: no heap.
+struct RealText {
+  static constexpr std::size_t capacity = 160;
+  char bytes[capacity];
+  std::size_t length = 0;
+
+  std::string_view view() const { return {bytes, length}; }
+  std::size_t size() const { return length; }
+  operator std::string_view() const { return view(); }
+  operator std::string() const { return std::string(view()); }
+};
 
 // The text of x with the given decimals, before right-justification: at most seven
 // significant digits, rounded half away from zero on its 16-digit decimal form, no
 // zero before the point. Infinities and not-a-numbers give a marker filled out or
-// cut to width bytes.
-std::string renderReal(float x, int width, int decimals);
+// cut to width bytes. Needs width and decimals of at most 100.
+RealText renderReal(float x, int width, int decimals);
 
 }  // namespace textio

@@ -58,20 +58,55 @@ void beginRecord(Channel& channel) {
   channel.recordStarted = false;
 }
 
-void appendToRecord(Channel& channel, const unsigned char* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
+// Appends bytes to the record, a full buffer going out as one piece first.
+[[gnu::noinline]] void appendInPieces(Channel& channel, const unsigned char* bytes,
+                                      std::size_t count) {
+  while (count > 0) {
     if (channel.recordLength == recordBufferSize) writePiece(channel);
-    channel.recordBuffer[channel.recordLength++] = bytes[i];
+    std::size_t room = recordBufferSize - channel.recordLength;
+    std::size_t taken = count < room ? count : room;
+    std::memcpy(channel.recordBuffer + channel.recordLength, bytes, taken);
+    channel.recordLength += taken;
+    bytes += taken;
+    count -= taken;
   }
 }
 
-void appendToRecord(Channel& channel, std::string_view bytes) {
+inline void appendToRecord(Channel& channel, const unsigned char* bytes, std::size_t count) {
+  if (count <= recordBufferSize - channel.recordLength) {
+    std::memcpy(channel.recordBuffer + channel.recordLength, bytes, count);
+    channel.recordLength += count;
+    return;
+  }
+  appendInPieces(channel, bytes, count);
+}
+
+inline void appendToRecord(Channel& channel, std::string_view bytes) {
   appendToRecord(channel, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-void appendBlanks(Channel& channel, int count) {
-  for (int i = 0; i < count; ++i) appendToRecord(channel, " ");
+[[gnu::noinline]] void appendRepeatedInPieces(Channel& channel, unsigned char byte, int count) {
+  while (count > 0) {
+    if (channel.recordLength == recordBufferSize) writePiece(channel);
+    std::size_t room = recordBufferSize - channel.recordLength;
+    std::size_t taken =
+        static_cast<std::size_t>(count) < room ? static_cast<std::size_t>(count) : room;
+    std::memset(channel.recordBuffer + channel.recordLength, byte, taken);
+    channel.recordLength += taken;
+    count -= static_cast<int>(taken);
+  }
 }
+
+inline void appendRepeated(Channel& channel, unsigned char byte, int count) {
+  if (count > 0 && static_cast<std::size_t>(count) <= recordBufferSize - channel.recordLength) {
+    std::memset(channel.recordBuffer + channel.recordLength, byte, static_cast<std::size_t>(count));
+    channel.recordLength += static_cast<std::size_t>(count);
+    return;
+  }
+  appendRepeatedInPieces(channel, byte, count);
+}
+
+void appendBlanks(Channel& channel, int count) { appendRepeated(channel, ' ', count); }
 
 // A record that is still empty is emitted as a record of one blank.
 void emitRecord(Channel& channel) {
@@ -91,20 +126,21 @@ struct LayoutWriter {
   bool held = false;
 
   void operator()(const TextItem& item) {
-    appendBlanks(channel, pendingBlanks);
+    if (pendingBlanks > 0) appendBlanks(channel, pendingBlanks);
     appendToRecord(channel, item.text);
     pendingBlanks = 0;
   }
   void operator()(const SkipItem& item) { pendingBlanks += item.columns; }
   void operator()(const RealField& field) {
-    std::string shown = renderReal(values[nextValue++], field.width, field.decimals);
+    const RealText shown = renderReal(values[nextValue++], field.width, field.decimals);
+    // A value too wide for its field shows as the field filled with stars.
     if (shown.size() > static_cast<std::size_t>(field.width)) {
-      shown.assign(static_cast<std::size_t>(field.width), '*');
+      appendBlanks(channel, pendingBlanks);
+      appendRepeated(channel, '*', field.width);
     } else {
-      pendingBlanks += field.width - static_cast<int>(shown.size());
+      appendBlanks(channel, pendingBlanks + field.width - static_cast<int>(shown.size()));
+      appendToRecord(channel, shown.view());
     }
-    appendBlanks(channel, pendingBlanks);
-    appendToRecord(channel, shown);
     pendingBlanks = 0;
   }
   void operator()(const RecordBreak&) {

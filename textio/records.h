@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "textio/channel.h"
@@ -41,11 +42,14 @@ using FreeFormRecord = std::span<const std::string_view>;
 // Room for item text in one free-form record, its carriage-control blank not counted.
 inline constexpr std::size_t freeFormRoom = 79;
 
+inline constexpr std::size_t realFieldIndex = 4;
+static_assert(std::is_same_v<std::variant_alternative_t<realFieldIndex, LayoutItem>, RealField>);
+
 // The number of RealField items of a layout: the values a statement must give.
 constexpr std::size_t valueFieldCount(Layout layout) {
   std::size_t count = 0;
   for (const LayoutItem& item : layout)
-    if (std::holds_alternative<RealField>(item)) ++count;
+    if (item.index() == realFieldIndex) ++count;
   return count;
 }
 

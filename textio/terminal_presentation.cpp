@@ -113,6 +113,12 @@ TransferResult TerminalPresentation::write(int handle, const unsigned char* byte
   Output* output = outputFor(handle);
   if (output == nullptr || (!output->terminal && !output->convert))
     return inner_.write(handle, bytes, count);
+  return presentWrite(*output, handle, bytes, count);
+}
+
+TransferResult TerminalPresentation::presentWrite(Output& presented, int handle,
+                                                  const unsigned char* bytes, std::size_t count) {
+  Output* output = &presented;
 
   // The input goes in runs of at most runSize bytes, each ended early where a clear
   // screen completes, so that the return home follows it at once.

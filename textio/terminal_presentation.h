@@ -50,6 +50,9 @@ class TerminalPresentation final : public Platform {
   };
 
   Output* outputFor(int handle);
+  // The write of a handle that is converted or a terminal.
+  [[gnu::noinline]] TransferResult presentWrite(Output& output, int handle,
+                                                const unsigned char* bytes, std::size_t count);
   // Writes all count bytes on the inner platform; gives the failed call's result,
   // or a count of 0 when a call transferred nothing.
   TransferResult writeWhole(int handle, const unsigned char* bytes, std::size_t count);

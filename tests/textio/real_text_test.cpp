@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -166,6 +168,46 @@ TEST(RenderRealSweep, AgreesWithAnIndependentRounding) {
         ADD_FAILURE() << "renderReal(" << std::hexfloat << x << std::defaultfloat << " = "
                       << static_cast<double>(x) << ", d " << decimals << ") gave \"" << actual
                       << "\", expected \"" << expected << "\"";
+      }
+    }
+  }
+  EXPECT_EQ(0, mismatches);
+}
+
+}  // namespace
+
+namespace {
+
+// Both sides of every limit of the integer way of finding the digits: random bit
+// patterns of every exponent from 1e-12 to 1e18, the powers of two and their lower
+// neighbours, and the powers of ten and their neighbours. (The independent rounding
+// counts in 64 bits, so values whose text would not fit are left out.)
+TEST(RenderRealSweep, AgreesAcrossEveryExponent) {
+  std::vector<float> values;
+  std::mt19937 random(20261221);
+  std::uniform_int_distribution<std::uint32_t> mantissa(0, (1u << 23) - 1);
+  for (std::uint32_t exponent = 127 - 40; exponent <= 127 + 60; ++exponent) {
+    for (int i = 0; i < 1500; ++i) values.push_back(std::bit_cast<float>((exponent << 23) | mantissa(random)));
+    values.push_back(std::bit_cast<float>(exponent << 23));
+    values.push_back(std::bit_cast<float>((exponent << 23) - 1));
+  }
+  for (float power = 1e-12f; power < 1e18f; power *= 10.0f) {
+    values.push_back(power);
+    values.push_back(std::nextafter(power, 0.0f));
+    values.push_back(std::nextafter(power, std::numeric_limits<float>::infinity()));
+  }
+  int mismatches = 0;
+  for (float magnitude : values) {
+    for (float x : {magnitude, -magnitude}) {
+      for (int decimals = 0; decimals <= 3; ++decimals) {
+        if (magnitude * std::pow(10.0f, static_cast<float>(decimals)) >= 1e18f) continue;
+        const std::string expected = independentText(x, decimals);
+        const std::string actual = textio::renderReal(x, 60, decimals);
+        if (expected != actual && ++mismatches <= 10) {
+          ADD_FAILURE() << "renderReal(" << std::hexfloat << x << std::defaultfloat << ", d "
+                        << decimals << ") gave \"" << actual << "\", expected \"" << expected
+                        << "\"";
+        }
       }
     }
   }
