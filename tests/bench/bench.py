@@ -1,0 +1,590 @@
+#!/usr/bin/env python3
+"""Benchmark of thermexp: prints one table of figures, each beside its target.
+
+Usage: python3 tests/bench/bench.py [PROGRAM]      (default: build/thermexp)
+
+It asserts nothing: a missed target shows as "missed" in the last column and the
+script still exits 0. It needs only Python 3's standard library, plus valgrind
+(callgrind) and readelf; a row whose tool is missing shows "n/a".
+
+Every row is a function in ROWS below that takes the Bench context and returns a
+Row; adding a figure is adding one such function to that list.
+"""
+
+import argparse
+import os
+import platform
+import re
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+
+# ---------------------------------------------------------------------------
+# The scripted session
+
+
+def session_text(recalculations):
+    """The answers of one session with `recalculations` trips through the change
+    menu: print to screen, 20 degC, 10000 mm, material 1, 80 degC, the pause; then
+    per trip: recalculate, change the maximum temperature, the new temperature, the
+    pause; then stop. One answer per line, LF."""
+    answers = ["2", "20", "10000", "1", "80", ""]
+    for i in range(recalculations):
+        answers += ["1", "4", str(81 + i % 50), ""]
+    answers.append("3")
+    return "\n".join(answers) + "\n"
+
+
+@dataclass
+class Row:
+    figure: str
+    measured: str
+    target: str
+    status: str  # "met", "missed", "unclear", "n/a" or "error"
+
+
+class Bench:
+    """What the rows share: the program, a scratch folder, the environment."""
+
+    def __init__(self, program, workdir):
+        self.program = program
+        self.workdir = workdir
+        self.env = {"LC_ALL": "C", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        self._sessions = {}
+        self._status = {}
+
+    def session(self, n):
+        """Path of the file holding the session with n recalculations."""
+        if n not in self._sessions:
+            path = os.path.join(self.workdir, f"session-{n}.txt")
+            with open(path, "w", encoding="ascii", newline="\n") as f:
+                f.write(session_text(n))
+            self._sessions[n] = path
+        return self._sessions[n]
+
+    def session_error(self, n):
+        """None when the session with n recalculations ends with status 0 when run
+        natively once; otherwise a short description of what went wrong."""
+        if n not in self._status:
+            try:
+                with open(self.session(n), "rb") as stdin:
+                    done = subprocess.run([self.program], stdin=stdin,
+                                          stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL,
+                                          env=self.env, timeout=60)
+                rc = done.returncode
+                self._status[n] = None if rc == 0 else f"session N={n} exit status {rc}"
+            except subprocess.TimeoutExpired:
+                self._status[n] = f"session N={n} did not end within 60 s"
+            except OSError as e:
+                self._status[n] = f"session N={n} could not start: {e.strerror}"
+        return self._status[n]
+
+    def first_error(self, *ns):
+        for n in ns:
+            err = self.session_error(n)
+            if err:
+                return err
+        return None
+
+
+def error_row(figure, target, message):
+    return Row(figure, "error: " + message, target, "error")
+
+
+def na_row(figure, target, why):
+    return Row(figure, "n/a (" + why + ")", target, "n/a")
+
+
+def fmt_int(v):
+    return f"{v:,}"
+
+
+def progress(text):
+    print("bench: " + text, file=sys.stderr, flush=True)
+
+
+# ---------------------------------------------------------------------------
+# Start time against /bin/true
+
+RATIO_PAIRS = 200
+RATIO_SAMPLES = 7
+RATIO_TARGET = 0.95
+
+
+def row_start_ratio(b):
+    figure = "whole scripted calculation / /bin/true (median)"
+    target = f"<= {RATIO_TARGET:.2f}x"
+    err = b.first_error(0)
+    if err:
+        return error_row(figure, target, err)
+    true_path = "/bin/true"
+    if not os.access(true_path, os.X_OK):
+        return na_row(figure, target, "no /bin/true")
+    progress(f"start ratio: {RATIO_SAMPLES} samples of {RATIO_PAIRS} pairs")
+
+    stdin_path = b.session(0)
+    actions = [
+        (os.POSIX_SPAWN_OPEN, 0, stdin_path, os.O_RDONLY, 0),
+        (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+        (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
+    ]
+    env = b.env
+    prog_argv = [b.program]
+    true_argv = [true_path]
+    spawn = os.posix_spawn
+    waitpid = os.waitpid
+    clock = time.perf_counter_ns
+
+    def start(path, argv):
+        t0 = clock()
+        pid = spawn(path, argv, env, file_actions=actions)
+        _, status = waitpid(pid, 0)
+        t1 = clock()
+        return t1 - t0, status
+
+    for _ in range(20):  # warm the page cache and the spawn path
+        start(b.program, prog_argv)
+        start(true_path, true_argv)
+
+    ratios = []
+    failures = 0
+    for _ in range(RATIO_SAMPLES):
+        prog_ns = 0
+        true_ns = 0
+        for _ in range(RATIO_PAIRS):
+            dt, status = start(b.program, prog_argv)
+            prog_ns += dt
+            failures += status != 0
+            dt, _ = start(true_path, true_argv)
+            true_ns += dt
+        ratios.append(prog_ns / true_ns)
+    if failures:
+        return error_row(figure, target, f"{failures} timed starts ended with non-zero status")
+    med = statistics.median(ratios)
+    measured = f"{med:.2f}x ({min(ratios):.2f}-{max(ratios):.2f})"
+    return Row(figure, measured, target, "met" if med <= RATIO_TARGET else "missed")
+
+
+# ---------------------------------------------------------------------------
+# Callgrind: instructions and allocation calls
+
+
+def callgrind(b, n):
+    """Run the session with n recalculations under callgrind; return the path of
+    its output file. Raises RuntimeError when the run fails."""
+    out = os.path.join(b.workdir, f"callgrind-{n}.out")
+    log = os.path.join(b.workdir, f"callgrind-{n}.log")
+    cmd = ["valgrind", "--tool=callgrind", "-q",
+           f"--callgrind-out-file={out}", f"--log-file={log}",
+           "--compress-strings=no", "--compress-pos=no",
+           b.program]
+    with open(b.session(n), "rb") as stdin:
+        try:
+            done = subprocess.run(cmd, stdin=stdin, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, env=b.env, timeout=240)
+        except subprocess.TimeoutExpired:
+            raise RuntimeError(f"callgrind N={n} did not end within 240 s")
+    if done.returncode != 0 or not os.path.exists(out):
+        raise RuntimeError(f"callgrind N={n} exit status {done.returncode}")
+    return out
+
+
+_NAME = re.compile(r"^(?:\((\d+)\))?\s*(.*)$")
+
+
+class CallgrindFile:
+    """The parts of a callgrind output file needed here: the total Ir and, per
+    (caller, callee) function name pair, the number of calls."""
+
+    def __init__(self, path):
+        self.total = None
+        self.summary = None
+        self.calls = {}  # (caller, callee) -> count
+        names = {}  # compressed-name ids, should the file use them
+
+        def name(text):
+            m = _NAME.match(text.strip())
+            ident, rest = m.group(1), m.group(2)
+            if ident is None:
+                return rest
+            if rest:
+                names[ident] = rest
+                return rest
+            return names.get(ident, "(" + ident + ")")
+
+        fn = None
+        cfn = None
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                if line.startswith("fn="):
+                    fn = name(line[3:])
+                elif line.startswith("cfn="):
+                    cfn = name(line[4:])
+                elif line.startswith("calls="):
+                    # calls=COUNT TARGET; the callee is the last cfn= seen.
+                    count = int(line[6:].split()[0])
+                    key = (fn, cfn if cfn is not None else fn)
+                    self.calls[key] = self.calls.get(key, 0) + count
+                elif line.startswith("totals:"):
+                    self.total = int(line.split()[1])
+                elif line.startswith("summary:"):
+                    self.summary = int(line.split()[1])
+
+    def ir(self):
+        v = self.total if self.total is not None else self.summary
+        if v is None:
+            raise RuntimeError("no totals:/summary: line in the callgrind output")
+        return v
+
+
+def _base_name(fn):
+    """Function name without callgrind's recursion mark ("malloc'2")."""
+    return re.sub(r"'\d+$", "", fn or "")
+
+
+_ALLOC_BASES = {"malloc", "calloc", "realloc", "reallocarray", "aligned_alloc",
+                "memalign", "posix_memalign", "valloc", "pvalloc"}
+
+
+def is_allocation_entry(fn):
+    """A public allocation function: the malloc family under its glibc names
+    (malloc, __libc_malloc, __GI___libc_malloc, __malloc, ...) or any variant of
+    operator new / operator new[] (mangled _Znw*/_Zna*, or demangled)."""
+    name = _base_name(fn)
+    if name.startswith("operator new") or name.startswith("_Znw") or name.startswith("_Zna"):
+        return " [clone" not in name
+    stripped = name
+    for prefix in ("__GI_", "__libc_", "__"):
+        if stripped.startswith(prefix):
+            stripped = stripped[len(prefix):]
+    if stripped.startswith("libc_"):  # __GI___libc_malloc after "__GI_" and "__"
+        stripped = stripped[len("libc_"):]
+    return stripped in _ALLOC_BASES
+
+
+def is_allocator_internal(fn):
+    """A function inside the allocator, whose own calls to the entry points above
+    (operator new -> malloc, realloc -> malloc, ...) are not counted again."""
+    name = _base_name(fn)
+    if is_allocation_entry(name.split(" [clone")[0]):
+        return True
+    return name.startswith(("_int_", "_mid_memalign", "tcache_", "ptmalloc_",
+                            "sysmalloc", "malloc_", "__malloc_", "_dl_early_allocate"))
+
+
+def allocation_calls(cg):
+    return sum(count for (caller, callee), count in cg.calls.items()
+               if is_allocation_entry(callee) and not is_allocator_internal(caller))
+
+
+INSTR_TARGET = 15_000
+INSTR_LOW, INSTR_HIGH = 10, 110
+
+
+def row_instructions(b):
+    figure = "user-space instructions per recalculation (change menu)"
+    target = f"<= {fmt_int(INSTR_TARGET)}"
+    if not shutil.which("valgrind"):
+        return na_row(figure, target, "no valgrind")
+    err = b.first_error(3)
+    if err:
+        return error_row(figure, target, err)
+    progress(f"callgrind N={INSTR_HIGH} and N={INSTR_LOW}")
+    try:
+        high = CallgrindFile(callgrind(b, INSTR_HIGH)).ir()
+        low = CallgrindFile(callgrind(b, INSTR_LOW)).ir()
+    except RuntimeError as e:
+        return error_row(figure, target, str(e))
+    per = (high - low) / (INSTR_HIGH - INSTR_LOW)
+    measured = f"{per:,.0f} Ir" if per == int(per) else f"{per:,.1f} Ir"
+    return Row(figure, measured, target, "met" if per <= INSTR_TARGET else "missed")
+
+
+ALLOC_MANY, ALLOC_ONE = 1000, 1
+
+
+def row_allocations(b):
+    figure = f"heap allocations (malloc-family calls), N={ALLOC_MANY} vs N={ALLOC_ONE}"
+    target = "equal"
+    if not shutil.which("valgrind"):
+        return na_row(figure, target, "no valgrind")
+    err = b.first_error(3)
+    if err:
+        return error_row(figure, target, err)
+    progress(f"callgrind N={ALLOC_MANY} and N={ALLOC_ONE}")
+    try:
+        many = allocation_calls(CallgrindFile(callgrind(b, ALLOC_MANY)))
+        one = allocation_calls(CallgrindFile(callgrind(b, ALLOC_ONE)))
+    except RuntimeError as e:
+        return error_row(figure, target, str(e))
+    measured = f"{fmt_int(many)} vs {fmt_int(one)}"
+    return Row(figure, measured, target, "met" if many == one else "missed")
+
+
+def callgrind_at_terminal(b, n):
+    """The same session as callgrind(), typed at a pseudo-terminal under a UTF-8
+    locale, so that the terminal presentation converts every screen and answer."""
+    import pty
+    import select
+    out = os.path.join(b.workdir, f"callgrind-tty-{n}.out")
+    log = os.path.join(b.workdir, f"callgrind-tty-{n}.log")
+    cmd = ["valgrind", "--tool=callgrind", "-q", f"--callgrind-out-file={out}",
+           f"--log-file={log}", "--compress-strings=no", "--compress-pos=no", b.program]
+    env = dict(b.env, LC_ALL="C.UTF-8")
+    with open(b.session(n), "rb") as f:
+        typed = f.read()
+    pid, master = pty.fork()
+    if pid == 0:
+        os.execvpe(cmd[0], cmd, env)
+    os.set_blocking(master, False)
+    deadline = time.monotonic() + 240
+    while time.monotonic() < deadline:
+        want_write = [master] if typed else []
+        readable, writable, _ = select.select([master], want_write, [], 1.0)
+        if writable:
+            try:
+                typed = typed[os.write(master, typed[:512]):]
+            except BlockingIOError:
+                pass
+        if readable:
+            try:
+                if not os.read(master, 65536):
+                    break
+            except OSError:
+                break  # the program has ended: the terminal is gone
+    else:
+        os.kill(pid, 9)
+    _, status = os.waitpid(pid, 0)
+    os.close(master)
+    if os.waitstatus_to_exitcode(status) != 0 or not os.path.exists(out):
+        raise RuntimeError(f"callgrind at a terminal N={n} exit status {status}")
+    return out
+
+
+def row_terminal_allocations(b):
+    figure = f"heap allocations at a UTF-8 terminal, N={ALLOC_MANY} vs N={ALLOC_ONE}"
+    target = "equal"
+    if not shutil.which("valgrind"):
+        return na_row(figure, target, "no valgrind")
+    progress(f"callgrind at a terminal N={ALLOC_MANY} and N={ALLOC_ONE}")
+    try:
+        many = allocation_calls(CallgrindFile(callgrind_at_terminal(b, ALLOC_MANY)))
+        one = allocation_calls(CallgrindFile(callgrind_at_terminal(b, ALLOC_ONE)))
+    except RuntimeError as e:
+        return error_row(figure, target, str(e))
+    measured = f"{fmt_int(many)} vs {fmt_int(one)}"
+    return Row(figure, measured, target, "met" if many == one else "missed")
+
+
+# ---------------------------------------------------------------------------
+# Peak resident memory
+#
+# ru_maxrss of a process counts the memory it held before its exec too, so a
+# program started straight from this (large) Python process would show Python's
+# own peak. Each run is therefore started by a launcher of a few hundred bytes of
+# machine code, which forks, executes the program and reports the child's rusage.
+# The least this can show is what the kernel gives any process; it is measured
+# with a do-nothing executable, and a reading that close to it is flagged as not
+# telling.
+
+RSS_RUNS = 21
+RSS_SLACK_KIB = 64
+
+
+def _tiny_elf(code):
+    """A minimal static x86-64 executable whose whole text is `code`."""
+    base = 0x400000
+    ehsize, phsize = 64, 56
+    entry = base + ehsize + phsize
+    size = ehsize + phsize + len(code)
+    ident = b"\x7fELF" + bytes([2, 1, 1, 0]) + bytes(8)
+    header = ident + struct.pack("<HHIQQQIHHHHHH", 2, 0x3E, 1, entry, ehsize, 0, 0,
+                                 ehsize, phsize, 1, 0, 0, 0)
+    phdr = struct.pack("<IIQQQQQQ", 1, 5, 0, base, base, size, size, 0x1000)
+    return header + phdr + code
+
+
+def _tiny_exit_elf():
+    """Calls exit(0) and nothing else."""
+    return _tiny_elf(bytes([0xB8, 0x3C, 0, 0, 0,   # mov eax, 60 (exit)
+                            0x31, 0xFF,            # xor edi, edi
+                            0x0F, 0x05]))          # syscall
+
+
+def _launcher_elf():
+    """`launcher PROGRAM`: forks; the child executes PROGRAM with the launcher's
+    arguments after it, environment and descriptors; the launcher waits for it
+    with wait4 and writes 152 bytes on descriptor 3: the status (int at offset 0)
+    and the struct rusage (from offset 8, so ru_maxrss at 40)."""
+    child = bytes([
+        0x49, 0x8B, 0x7C, 0x24, 0x10,        # mov rdi, [r12+16]       argv[1]
+        0x49, 0x8D, 0x74, 0x24, 0x10,        # lea rsi, [r12+16]       &argv[1]
+        0x49, 0x8B, 0x04, 0x24,              # mov rax, [r12]          argc
+        0x49, 0x8D, 0x54, 0xC4, 0x10,        # lea rdx, [r12+rax*8+16] envp
+        0xB8, 0x3B, 0, 0, 0, 0x0F, 0x05,     # execve
+        0xBF, 0x7F, 0, 0, 0,                 # mov edi, 127
+        0xB8, 0x3C, 0, 0, 0, 0x0F, 0x05,     # exit
+    ])
+    code = bytes([
+        0x49, 0x89, 0xE4,                    # mov r12, rsp
+        0xB8, 0x39, 0, 0, 0, 0x0F, 0x05,     # fork
+        0x85, 0xC0,                          # test eax, eax
+        0x75, len(child),                    # jnz parent
+    ]) + child + bytes([
+        0x48, 0x81, 0xEC, 0xA0, 0, 0, 0,     # sub rsp, 160
+        0x89, 0xC7,                          # mov edi, eax            pid
+        0x48, 0x8D, 0x34, 0x24,              # lea rsi, [rsp]          &status
+        0x31, 0xD2,                          # xor edx, edx            options
+        0x4C, 0x8D, 0x54, 0x24, 0x08,        # lea r10, [rsp+8]        &rusage
+        0xB8, 0x3D, 0, 0, 0, 0x0F, 0x05,     # wait4
+        0xBF, 0x03, 0, 0, 0,                 # mov edi, 3
+        0x48, 0x89, 0xE6,                    # mov rsi, rsp
+        0xBA, 0x98, 0, 0, 0,                 # mov edx, 152
+        0xB8, 0x01, 0, 0, 0, 0x0F, 0x05,     # write
+        0x31, 0xFF,                          # xor edi, edi
+        0xB8, 0x3C, 0, 0, 0, 0x0F, 0x05,     # exit
+    ])
+    return _tiny_elf(code)
+
+
+def _peak_rss(b, program, stdin_path):
+    """(exit status, ru_maxrss in KiB) of one native run of `program`."""
+    launcher = os.path.join(b.workdir, "launcher")
+    if not os.path.exists(launcher):
+        with open(launcher, "wb") as f:
+            f.write(_launcher_elf())
+        os.chmod(launcher, 0o755)
+    read_end, write_end = os.pipe()
+    actions = [
+        (os.POSIX_SPAWN_OPEN, 0, stdin_path, os.O_RDONLY, 0),
+        (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+        (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
+        (os.POSIX_SPAWN_DUP2, write_end, 3),
+    ]
+    try:
+        pid = os.posix_spawn(launcher, [launcher, program], b.env, file_actions=actions)
+    finally:
+        os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        report = pipe.read()
+    _, launcher_status = os.waitpid(pid, 0)
+    if launcher_status != 0 or len(report) != 152:
+        raise RuntimeError("the launcher did not report the run")
+    status = struct.unpack_from("<i", report, 0)[0]
+    maxrss = struct.unpack_from("<q", report, 40)[0]
+    return os.waitstatus_to_exitcode(status), maxrss
+
+
+def row_peak_rss(b):
+    figure = f"peak resident memory, N={ALLOC_MANY} vs N={ALLOC_ONE}"
+    target = f"equal within {RSS_SLACK_KIB} KiB"
+    err = b.first_error(3)
+    if err:
+        return error_row(figure, target, err)
+    progress(f"peak RSS: {RSS_RUNS} native runs of each")
+    if platform.machine() != "x86_64":
+        return na_row(figure, target, "the launcher is x86-64 code")
+    try:
+        many_in, one_in = b.session(ALLOC_MANY), b.session(ALLOC_ONE)
+        many, one = [], []
+        for _ in range(RSS_RUNS):  # interleaved
+            for path, into in ((many_in, many), (one_in, one)):
+                status, kib = _peak_rss(b, b.program, path)
+                if status != 0:
+                    return error_row(figure, target, f"a run ended with status {status}")
+                into.append(kib)
+        tiny = os.path.join(b.workdir, "exit0")
+        with open(tiny, "wb") as f:
+            f.write(_tiny_exit_elf())
+        os.chmod(tiny, 0o755)
+        floor = statistics.median(_peak_rss(b, tiny, os.devnull)[1] for _ in range(RSS_RUNS))
+    except (OSError, RuntimeError, ValueError) as e:
+        return error_row(figure, target, str(e))
+    m, o = statistics.median(many), statistics.median(one)
+    diff = m - o
+    measured = f"{fmt_int(m)} vs {fmt_int(o)} KiB ({diff:+,} KiB)"
+    status = "met" if abs(diff) <= RSS_SLACK_KIB else "missed"
+    if floor is not None and min(m, o) <= floor + RSS_SLACK_KIB:
+        measured += f", at launcher floor {fmt_int(floor)} KiB"
+        status = "unclear"
+    return Row(figure, measured, target, status)
+
+
+# ---------------------------------------------------------------------------
+# Static, position-independent executable
+
+
+def row_static_pie(b):
+    figure = "static executable (no PT_INTERP), position-independent (DYN)"
+    target = "yes"
+    if not shutil.which("readelf"):
+        return na_row(figure, target, "no readelf")
+    try:
+        header = subprocess.run(["readelf", "-hW", b.program], capture_output=True,
+                                text=True, check=True).stdout
+        segments = subprocess.run(["readelf", "-lW", b.program], capture_output=True,
+                                  text=True, check=True).stdout
+    except subprocess.CalledProcessError as e:
+        return error_row(figure, target, f"readelf exit status {e.returncode}")
+    m = re.search(r"^\s*Type:\s+(\S+)", header, re.MULTILINE)
+    elf_type = m.group(1) if m else "?"
+    interp = re.search(r"^\s*INTERP\s", segments, re.MULTILINE) is not None
+    ok = not interp and elf_type == "DYN"
+    why = ("PT_INTERP present" if interp else "no PT_INTERP") + f", ELF {elf_type}"
+    return Row(figure, f"static-pie: {'yes' if ok else 'no'} ({why})", target,
+               "met" if ok else "missed")
+
+
+# ---------------------------------------------------------------------------
+# The table
+
+ROWS = [
+    row_start_ratio,
+    row_instructions,
+    row_allocations,
+    row_terminal_allocations,
+    row_peak_rss,
+    row_static_pie,
+]
+
+
+def print_table(rows):
+    head = Row("figure", "measured", "target", "status")
+    widths = [max(len(getattr(r, k)) for r in [head] + rows)
+              for k in ("figure", "measured", "target")]
+    for r in [head] + rows:
+        print(f"{r.figure:<{widths[0]}}  {r.measured:<{widths[1]}}  "
+              f"{r.target:<{widths[2]}}  {r.status}".rstrip())
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Print the benchmark table of thermexp.")
+    parser.add_argument("program", nargs="?", default="build/thermexp",
+                        help="the program to measure (default: build/thermexp)")
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    if not (os.path.isfile(program) and os.access(program, os.X_OK)):
+        print(f"bench: no executable program at {program}", file=sys.stderr)
+        return 2
+    started = time.monotonic()
+    rows = []
+    with tempfile.TemporaryDirectory(prefix="thermexp-bench-") as workdir:
+        b = Bench(program, workdir)
+        for measure in ROWS:
+            try:
+                rows.append(measure(b))
+            except Exception as e:  # one broken figure must not hide the others
+                rows.append(error_row(measure.__name__, "", f"{type(e).__name__}: {e}"))
+    progress(f"done in {time.monotonic() - started:.0f} s")
+    print_table(rows)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
