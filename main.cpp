@@ -1,12 +1,14 @@
-// thermexp: how much a piece of building material grows when it warms.
+// thermexp: how much a piece of building material grows when it warms. With no
+// argument, the interactive calculator; with arguments, the one-shot command line.
 #include "calc/dialogue.h"
+#include "cli/one_shot.h"
 #include "textio/channel.h"
 #include "textio/floating_point.h"
 #include "textio/platform.h"
 #include "textio/posix_platform.h"
 #include "textio/terminal_presentation.h"
 
-int main() {
+int main(int argc, char* argv[]) {
   // The console's bytes are CP932 throughout; the presentation shows them as the
   // terminal needs them.
   static textio::TerminalPresentation presentation(textio::posixPlatform(),
@@ -14,5 +16,6 @@ int main() {
   textio::usePlatform(presentation);
   textio::setUpFloatingPoint();
   textio::setUpConsole();
+  if (argc > 1) cli::runCommandLine(argc, argv, textio::posixPlatform());
   calc::runDialogue();
 }

@@ -90,6 +90,8 @@ inline constexpr textio::LayoutItem materialHeadLayout[] = {
 const MaterialEntry* findMaterial(std::int32_t number);
 // The coefficient of a material number 1..11.
 float coefficientOf(std::int32_t number);
+// The coefficient as the catalogue screen shows it: "12.2E-06", "15to18E-06".
+std::string_view coefficientText(const MaterialEntry& entry);
 // The head record, then the name record of material 1..11 (none for other numbers),
 // on the channel that the channel number names.
 void writeMaterialLine(std::int32_t channelNumber, std::int32_t number);

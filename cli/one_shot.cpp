@@ -1,0 +1,141 @@
+#include "cli/one_shot.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "calc/calculation.h"
+#include "calc/catalogue.h"
+#include "cli/table_writers.h"
+#include "textio/field_conversion.h"
+#include "textio/program_end.h"
+
+namespace cli {
+
+namespace {
+
+void writeRaw(textio::Platform& raw, int handle, std::string_view text) {
+  RawOutput out(raw);
+  if (handle == textio::standardOutput) {
+    out.append(text);
+    out.flush();
+    return;
+  }
+  raw.write(handle, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+[[noreturn]] void endWith(textio::Platform& raw, int status) {
+  raw.endProcess(status);
+  std::abort();  // a platform's endProcess never returns
+}
+
+float valueOf(const std::string& text) {
+  float value = 0;
+  textio::convertReal(text, 0, value);
+  return value;
+}
+
+calc::CalcState stateFor(const Request& request, const calc::MaterialEntry& entry,
+                         float maxTemperature) {
+  calc::CalcState state{};
+  state.baseTemperature = request.baseTemperature;
+  state.baseLength = request.baseLength;
+  state.materialNo = entry.number;
+  state.coefficient = entry.coefficient;
+  state.maxTemperature = maxTemperature;
+  return state;
+}
+
+// The results are monotonic in the maximum temperature: when neither end overflows,
+// no row can. An overflow ends the run with the math failure report before any row.
+void checkTheEnds(const Request& request) {
+  const Temperatures& temperatures = request.maxTemperatures;
+  float lowest, highest;
+  if (temperatures.range) {
+    lowest = valueOf(temperatures.range->text(0));
+    highest = valueOf(temperatures.range->text(temperatures.range->count() - 1));
+  } else {
+    auto [low, high] = std::minmax_element(temperatures.values.begin(), temperatures.values.end());
+    lowest = *low;
+    highest = *high;
+  }
+  for (std::int32_t number : request.materials) {
+    const calc::MaterialEntry& entry = *calc::findMaterial(number);
+    for (float temperature : {lowest, highest}) {
+      calc::CalcState state = stateFor(request, entry, temperature);
+      calc::computeExpansion(state);
+    }
+  }
+}
+
+void writeTable(const Request& request, TableWriter& writer) {
+  for (std::int32_t number : request.materials) {
+    const calc::MaterialEntry& entry = *calc::findMaterial(number);
+    auto writeRow = [&](float temperature) {
+      calc::CalcState state = stateFor(request, entry, temperature);
+      calc::computeExpansion(state);
+      writer.row(entry, state);
+    };
+    if (std::optional<DecimalRange> range = request.maxTemperatures.range) {
+      writeRow(valueOf(range->first()));
+      for (std::uint64_t i = 1; i < range->count(); ++i) writeRow(valueOf(range->next()));
+    } else {
+      for (float temperature : request.maxTemperatures.values) writeRow(temperature);
+    }
+  }
+  writer.finish();
+}
+
+}  // namespace
+
+void runRequest(const Request& request, textio::Platform& raw) {
+  switch (request.action) {
+    case Request::Action::Help:
+      writeRaw(raw, textio::standardOutput, helpText);
+      endWith(raw, 0);
+    case Request::Action::Version:
+      writeRaw(raw, textio::standardOutput, versionText);
+      endWith(raw, 0);
+    case Request::Action::ListMaterials: {
+      if (request.format == Format::Text) {
+        writeMaterialsText();
+        textio::endProgram(0);
+      }
+      auto out = std::make_unique<RawOutput>(raw);
+      if (request.format == Format::Csv) writeMaterialsCsv(*out);
+      else writeMaterialsJson(*out);
+      endWith(raw, 0);
+    }
+    case Request::Action::Calculate:
+      break;
+  }
+  checkTheEnds(request);
+  if (request.format == Format::Report) {
+    ReportWriter writer;
+    writeTable(request, writer);
+    textio::endProgram(0);
+  }
+  auto out = std::make_unique<RawOutput>(raw);
+  if (request.format == Format::Csv) {
+    CsvWriter writer(*out);
+    writeTable(request, writer);
+  } else {
+    JsonWriter writer(*out);
+    writeTable(request, writer);
+  }
+  endWith(raw, 0);
+}
+
+void runCommandLine(int argc, char* argv[], textio::Platform& raw) {
+  std::variant<Request, Refusal> parsed = parseArguments(argc, argv);
+  if (const Refusal* refusal = std::get_if<Refusal>(&parsed)) {
+    std::string message = "thermexp: " + refusal->message +
+                          "\nTry 'thermexp --help' for more information.\n";
+    writeRaw(raw, textio::standardError, message);
+    endWith(raw, 2);
+  }
+  runRequest(std::get<Request>(parsed), raw);
+}
+
+}  // namespace cli

@@ -1,0 +1,281 @@
+#include "cli/options.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "textio/field_conversion.h"
+
+namespace cli {
+
+const char helpText[] =
+    "Usage: thermexp                          the interactive calculator\n"
+    "  or:  thermexp -m LIST -b T -l L -t LIST [-f FORMAT]\n"
+    "  or:  thermexp --materials [-f FORMAT]\n"
+    "  or:  thermexp --help | --version\n"
+    "\n"
+    "Computes how much a piece of building material grows when it warms from the\n"
+    "reference temperature to each maximum temperature, one row for each material\n"
+    "and maximum temperature, with the same arithmetic as the interactive report.\n"
+    "\n"
+    "  -m, --material=LIST          material numbers 1 to 11, separated by commas,\n"
+    "                               or all\n"
+    "  -b, --base-temperature=T     the reference temperature, degrees C\n"
+    "  -l, --base-length=L          the reference length, mm\n"
+    "  -t, --max-temperature=LIST   maximum temperatures, degrees C, separated by\n"
+    "                               commas, or one range FROM:TO:STEP\n"
+    "  -f, --format=FORMAT          report (Shift-JIS, as the interactive report),\n"
+    "                               csv or json (UTF-8); with --materials: text,\n"
+    "                               csv or json\n"
+    "      --materials              list the eleven materials and their coefficients\n"
+    "  -h, --help                   show this help and exit\n"
+    "  -V, --version                show the version and exit\n"
+    "\n"
+    "A value is [sign] digits [. digits] with an optional exponent (e or E), at most\n"
+    "100 bytes. A table has at most 10000000 rows.\n"
+    "\n"
+    "Exit status: 0 done, 1 a write failed, 2 the command line was refused, 132 a\n"
+    "result beyond single precision.\n";
+
+const char versionText[] = "thermexp 4.13\nLicense: MIT\n";
+
+namespace {
+
+constexpr int materialsOption = 'M';
+
+const option longOptions[] = {
+    {"material", required_argument, nullptr, 'm'},
+    {"base-temperature", required_argument, nullptr, 'b'},
+    {"base-length", required_argument, nullptr, 'l'},
+    {"max-temperature", required_argument, nullptr, 't'},
+    {"format", required_argument, nullptr, 'f'},
+    {"materials", no_argument, nullptr, materialsOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Every argument in order (a leading '-': operands come as option 1); a leading
+// ':' after it tells a missing argument from an unknown option.
+constexpr char shortOptions[] = "-:m:b:l:t:f:hV";
+
+const char* longNameOf(int value) {
+  for (const option& entry : longOptions)
+    if (entry.name != nullptr && entry.val == value) return entry.name;
+  return "";
+}
+
+// The length of the UTF-8 sequence at text, or 0 where it is not well formed.
+std::size_t utf8Length(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char first = byte(0);
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;
+  if (first < 0x80) return 1;
+  if (first >= 0xC2 && first <= 0xDF) length = 2;
+  else if (first >= 0xE0 && first <= 0xEF) length = 3;
+  else if (first >= 0xF0 && first <= 0xF4) length = 4;
+  else return 0;
+  if (first == 0xE0) low = 0xA0;
+  if (first == 0xED) high = 0x9F;
+  if (first == 0xF0) low = 0x90;
+  if (first == 0xF4) high = 0x8F;
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (byte(i) < low || byte(i) > high) return 0;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return length;
+}
+
+// The text as given, for a message: control bytes and bytes that are not UTF-8 as
+// \xNN.
+std::string shown(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    std::size_t length = utf8Length(text);
+    if (length == 0 || first < 0x20 || first == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", first);
+      out += escaped;
+      length = 1;
+    } else {
+      out.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
+  }
+  return out;
+}
+
+std::string quoted(std::string_view text) { return "'" + shown(text) + "'"; }
+
+// A value of the command line, converted as the dialogue converts a typed answer.
+bool convertValue(std::string_view text, float& value) {
+  if (!parseDecimal(text)) return false;
+  return textio::convertReal(text, 0, value) == 0;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    std::size_t at = text.find(separator);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+// Each parse of one option's value gives an empty string or its refusal.
+std::string parseMaterials(std::string_view text, std::vector<std::int32_t>& materials) {
+  materials.clear();
+  if (text == "all") {
+    for (std::int32_t number = 1; number <= 11; ++number) materials.push_back(number);
+    return {};
+  }
+  for (std::string_view part : split(text, ',')) {
+    std::int32_t number = 0;
+    bool digits = !part.empty() && part.size() <= 9;
+    for (char c : part) {
+      if (c < '0' || c > '9') digits = false;
+      else if (digits) number = number * 10 + (c - '0');
+    }
+    if (!digits || number < 1 || number > 11)
+      return "invalid material " + quoted(part) + " (choose 1 to 11, or all)";
+    materials.push_back(number);
+  }
+  return {};
+}
+
+std::string parseTemperatures(std::string_view text, Temperatures& temperatures) {
+  temperatures = Temperatures{};
+  if (text.find(':') != std::string_view::npos) {
+    const std::string refused =
+        "invalid range " + quoted(text) + " (FROM:TO:STEP with STEP > 0 and FROM <= TO)";
+    std::vector<std::string_view> parts = split(text, ':');
+    if (parts.size() != 3) return refused;
+    std::optional<Decimal> bounds[3];
+    for (int i = 0; i < 3; ++i) {
+      float ignored;
+      if (!convertValue(parts[static_cast<std::size_t>(i)], ignored)) return refused;
+      bounds[i] = parseDecimal(parts[static_cast<std::size_t>(i)]);
+    }
+    DecimalRange::Fault fault;
+    temperatures.range = DecimalRange::make(*bounds[0], *bounds[1], *bounds[2], maxRows, fault);
+    if (fault == DecimalRange::Fault::TooMany)
+      return "the table would have more than 10000000 rows";
+    if (!temperatures.range) return refused;
+    return {};
+  }
+  for (std::string_view part : split(text, ',')) {
+    float value;
+    if (!convertValue(part, value))
+      return "invalid value for --max-temperature: " + quoted(part);
+    temperatures.values.push_back(value);
+  }
+  return {};
+}
+
+std::string parseFormat(std::string_view text, bool listing, Format& format) {
+  if (text == "csv") format = Format::Csv;
+  else if (text == "json") format = Format::Json;
+  else if (!listing && text == "report") format = Format::Report;
+  else if (listing && text == "text") format = Format::Text;
+  else
+    return "invalid format " + quoted(text) +
+           (listing ? " (choose text, csv or json)" : " (choose report, csv or json)");
+  return {};
+}
+
+}  // namespace
+
+std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
+  opterr = 0;
+  // A first look for --materials, which decides the formats that -f may name.
+  bool listing = false;
+  optind = 0;
+  for (int c; (c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1;)
+    if (c == materialsOption) listing = true;
+
+  Request request;
+  request.format = listing ? Format::Text : Format::Report;
+  bool given[4] = {};  // -m -b -l -t
+  bool calculationOption = false;
+  optind = 0;
+  for (int c; (c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1;) {
+    const std::string_view argument = argv[optind - 1] != nullptr ? argv[optind - 1] : "";
+    const bool longForm = argument.substr(0, 2) == "--";
+    std::string refusal;
+    switch (c) {
+      case 1:
+        refusal = "unexpected argument " + quoted(optarg);
+        break;
+      case '?':
+        if (longForm && optopt != 0)
+          refusal = "option '--" + std::string(longNameOf(optopt)) + "' doesn't allow an argument";
+        else if (longForm || optopt == 0)
+          refusal = "unrecognized option " + quoted(argument);
+        else
+          refusal = "invalid option -- " + quoted(std::string(1, static_cast<char>(optopt)));
+        break;
+      case ':':
+        if (longForm)
+          refusal = "option '--" + std::string(longNameOf(optopt)) + "' requires an argument";
+        else
+          refusal = "option requires an argument -- " +
+                    quoted(std::string(1, static_cast<char>(optopt)));
+        break;
+      case 'm':
+        given[0] = calculationOption = true;
+        refusal = parseMaterials(optarg, request.materials);
+        break;
+      case 'b':
+        given[1] = calculationOption = true;
+        if (!convertValue(optarg, request.baseTemperature))
+          refusal = "invalid value for --base-temperature: " + quoted(optarg);
+        break;
+      case 'l':
+        given[2] = calculationOption = true;
+        if (!convertValue(optarg, request.baseLength))
+          refusal = "invalid value for --base-length: " + quoted(optarg);
+        break;
+      case 't':
+        given[3] = calculationOption = true;
+        refusal = parseTemperatures(optarg, request.maxTemperatures);
+        break;
+      case 'f':
+        refusal = parseFormat(optarg, listing, request.format);
+        break;
+      case materialsOption:
+        break;
+      case 'h':
+        request.action = Request::Action::Help;
+        return request;
+      case 'V':
+        request.action = Request::Action::Version;
+        return request;
+    }
+    if (!refusal.empty()) return Refusal{refusal};
+  }
+  // Operands after "--".
+  if (optind < argc) return Refusal{"unexpected argument " + quoted(argv[optind])};
+
+  if (listing) {
+    if (calculationOption) return Refusal{"--materials takes no calculation options"};
+    request.action = Request::Action::ListMaterials;
+    return request;
+  }
+  const char* const missing[] = {"missing option --material (-m)",
+                                 "missing option --base-temperature (-b)",
+                                 "missing option --base-length (-l)",
+                                 "missing option --max-temperature (-t)"};
+  for (int i = 0; i < 4; ++i)
+    if (!given[i]) return Refusal{missing[i]};
+  if (request.materials.size() > maxRows / request.maxTemperatures.count())
+    return Refusal{"the table would have more than 10000000 rows"};
+  return request;
+}
+
+}  // namespace cli

@@ -1,0 +1,219 @@
+#include "cli/table_writers.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "calc/report.h"
+#include "calc/screen.h"
+#include "textio/channel.h"
+#include "textio/cp932.h"
+#include "textio/records.h"
+
+namespace cli {
+
+void RawOutput::append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (length_ == sizeof buffer_) flush();
+    std::size_t taken = std::min(bytes.size(), sizeof buffer_ - length_);
+    std::memcpy(buffer_ + length_, bytes.data(), taken);
+    length_ += taken;
+    bytes.remove_prefix(taken);
+  }
+}
+
+void RawOutput::flush() {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_);
+  std::size_t left = length_;
+  while (left > 0) {
+    textio::TransferResult result = platform_.write(textio::standardOutput, bytes, left);
+    if (result.error == EINTR) continue;
+    int error = result.error != 0 ? result.error : (result.count <= 0 ? ENOSPC : 0);
+    if (error != 0) {
+      std::string message = "thermexp: write error: ";
+      message += std::strerror(error);
+      message += "\n";
+      platform_.write(textio::standardError, reinterpret_cast<const unsigned char*>(message.data()),
+                      message.size());
+      platform_.endProcess(1);
+      std::abort();  // a platform's endProcess never returns
+    }
+    bytes += result.count;
+    left -= static_cast<std::size_t>(result.count);
+  }
+  length_ = 0;
+}
+
+std::string nameInUtf8(const calc::MaterialEntry& entry) {
+  std::string name(textio::Cp932Decoder::outputCapacity(entry.reportName.size()), '\0');
+  textio::Cp932Decoder decoder;
+  auto* out = reinterpret_cast<unsigned char*>(name.data());
+  std::size_t length = decoder.decode(
+      reinterpret_cast<const unsigned char*>(entry.reportName.data()), entry.reportName.size(), out);
+  length += decoder.flush(out + length);
+  name.resize(length);
+  const std::string_view wideBlank = "\xE3\x80\x80";  // U+3000
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    if (!name.empty() && name.front() == ' ') name.erase(0, 1), trimmed = true;
+    if (!name.empty() && name.back() == ' ') name.pop_back(), trimmed = true;
+    if (name.starts_with(wideBlank)) name.erase(0, wideBlank.size()), trimmed = true;
+    if (name.ends_with(wideBlank)) name.resize(name.size() - wideBlank.size()), trimmed = true;
+  }
+  return name;
+}
+
+void appendNumber(RawOutput& out, float value) {
+  char text[32];
+  std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+  out.append(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+}
+
+std::string csvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string field = "\"";
+  for (char c : text) {
+    if (c == '"') field += '"';
+    field += c;
+  }
+  field += '"';
+  return field;
+}
+
+std::string jsonString(std::string_view text) {
+  std::string string = "\"";
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      string += '\\';
+      string += c;
+    } else if (byte < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
+      string += escaped;
+    } else {
+      string += c;
+    }
+  }
+  string += '"';
+  return string;
+}
+
+namespace {
+
+void appendInteger(RawOutput& out, std::int32_t value) {
+  char text[16];
+  std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+  out.append(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+}
+
+// The figures of a row after its name, in the header's order, each after its key.
+void appendFigures(RawOutput& out, const calc::CalcState& state, const char* const keys[6]) {
+  const float figures[] = {state.coefficient, state.baseTemperature, state.baseLength,
+                           state.maxTemperature, state.hotLength, state.elongation};
+  for (int i = 0; i < 6; ++i) {
+    out.append(keys[i]);
+    appendNumber(out, figures[i]);
+  }
+}
+
+constexpr const char* csvKeys[6] = {",", ",", ",", ",", ",", ","};
+constexpr const char* jsonKeys[6] = {",\"coefficient\":",       ",\"base_temperature_c\":",
+                                     ",\"base_length_mm\":",     ",\"max_temperature_c\":",
+                                     ",\"length_mm\":",          ",\"elongation_mm\":"};
+
+}  // namespace
+
+CsvWriter::CsvWriter(RawOutput& out) : out_(out) {
+  for (const calc::MaterialEntry& entry : calc::materialCatalogue)
+    names_[entry.number] = csvField(nameInUtf8(entry));
+  out_.append(
+      "material,name,coefficient,base_temperature_c,base_length_mm,max_temperature_c,length_mm,"
+      "elongation_mm\n");
+}
+
+void CsvWriter::row(const calc::MaterialEntry& entry, const calc::CalcState& state) {
+  appendInteger(out_, entry.number);
+  out_.append(',');
+  out_.append(names_[entry.number]);
+  appendFigures(out_, state, csvKeys);
+  out_.append('\n');
+}
+
+void CsvWriter::finish() { out_.flush(); }
+
+JsonWriter::JsonWriter(RawOutput& out) : out_(out) {
+  for (const calc::MaterialEntry& entry : calc::materialCatalogue)
+    names_[entry.number] = jsonString(nameInUtf8(entry));
+  out_.append("[\n");
+}
+
+void JsonWriter::row(const calc::MaterialEntry& entry, const calc::CalcState& state) {
+  if (!first_) out_.append(",\n");
+  first_ = false;
+  out_.append("{\"material\":");
+  appendInteger(out_, entry.number);
+  out_.append(",\"name\":");
+  out_.append(names_[entry.number]);
+  appendFigures(out_, state, jsonKeys);
+  out_.append('}');
+}
+
+void JsonWriter::finish() {
+  out_.append(first_ ? "]\n" : "\n]\n");
+  out_.flush();
+}
+
+void ReportWriter::row(const calc::MaterialEntry&, const calc::CalcState& state) {
+  if (!first_) calc::writeBlankLine();
+  first_ = false;
+  calc::writeReportRecords(0, state);
+}
+
+void ReportWriter::finish() { textio::releaseChannel(0); }
+
+void writeMaterialsText() {
+  textio::writeLayout(textio::console, calc::catalogueLayout);
+  textio::releaseChannel(0);
+}
+
+void writeMaterialsCsv(RawOutput& out) {
+  out.append("material,name,coefficient,coefficient_text\n");
+  for (const calc::MaterialEntry& entry : calc::materialCatalogue) {
+    appendInteger(out, entry.number);
+    out.append(',');
+    out.append(csvField(nameInUtf8(entry)));
+    out.append(',');
+    appendNumber(out, entry.coefficient);
+    out.append(',');
+    out.append(csvField(calc::coefficientText(entry)));
+    out.append('\n');
+  }
+  out.flush();
+}
+
+void writeMaterialsJson(RawOutput& out) {
+  out.append("[\n");
+  bool first = true;
+  for (const calc::MaterialEntry& entry : calc::materialCatalogue) {
+    if (!first) out.append(",\n");
+    first = false;
+    out.append("{\"material\":");
+    appendInteger(out, entry.number);
+    out.append(",\"name\":");
+    out.append(jsonString(nameInUtf8(entry)));
+    out.append(",\"coefficient\":");
+    appendNumber(out, entry.coefficient);
+    out.append(",\"coefficient_text\":");
+    out.append(jsonString(calc::coefficientText(entry)));
+    out.append('}');
+  }
+  out.append("\n]\n");
+  out.flush();
+}
+
+}  // namespace cli

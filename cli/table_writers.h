@@ -1,0 +1,98 @@
+// The formats of the command line's tables, each written row by row: csv and json
+// in UTF-8 on a buffered raw standard output, the report as the dialogue shows it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "calc/catalogue.h"
+#include "calc/state.h"
+#include "textio/platform.h"
+
+namespace cli {
+
+// Standard output as it is, never through the terminal presentation, in blocks of
+// 64 KiB. A write that fails ends the run with "thermexp: write error: " and the
+// system's message on standard error, exit status 1.
+class RawOutput {
+ public:
+  explicit RawOutput(textio::Platform& platform) : platform_(platform) {}
+  RawOutput(const RawOutput&) = delete;
+  RawOutput& operator=(const RawOutput&) = delete;
+
+  void append(std::string_view bytes);
+  void append(char byte) {
+    if (length_ == sizeof buffer_) flush();
+    buffer_[length_++] = byte;
+  }
+  void flush();
+
+ private:
+  textio::Platform& platform_;
+  char buffer_[65536];
+  std::size_t length_ = 0;
+};
+
+// A material's name as the report shows it, in UTF-8, without the blanks (ASCII or
+// full-width) at either end.
+std::string nameInUtf8(const calc::MaterialEntry& entry);
+
+// The shortest text that reads back as the same float.
+void appendNumber(RawOutput& out, float value);
+
+class TableWriter {
+ public:
+  virtual ~TableWriter() = default;
+  // One row: the material's entry and the state that computeExpansion left.
+  virtual void row(const calc::MaterialEntry& entry, const calc::CalcState& state) = 0;
+  // After the last row.
+  virtual void finish() = 0;
+};
+
+class CsvWriter final : public TableWriter {
+ public:
+  // Writes the header row.
+  explicit CsvWriter(RawOutput& out);
+  void row(const calc::MaterialEntry& entry, const calc::CalcState& state) override;
+  void finish() override;
+
+ private:
+  RawOutput& out_;
+  std::string names_[12];  // by material number
+};
+
+class JsonWriter final : public TableWriter {
+ public:
+  explicit JsonWriter(RawOutput& out);
+  void row(const calc::MaterialEntry& entry, const calc::CalcState& state) override;
+  void finish() override;
+
+ private:
+  RawOutput& out_;
+  std::string names_[12];
+  bool first_ = true;
+};
+
+// The report's records on the console, reports separated by one empty record.
+class ReportWriter final : public TableWriter {
+ public:
+  void row(const calc::MaterialEntry& entry, const calc::CalcState& state) override;
+  void finish() override;
+
+ private:
+  bool first_ = true;
+};
+
+// The material listing: the catalogue screen's records, or csv and json rows of
+// material, name, coefficient and coefficient_text.
+void writeMaterialsText();
+void writeMaterialsCsv(RawOutput& out);
+void writeMaterialsJson(RawOutput& out);
+
+// The text of a field for a CSV file (quoted as RFC 4180 asks where it must be) and
+// for a JSON string (escaped as RFC 8259 asks, with its quotes).
+std::string csvField(std::string_view text);
+std::string jsonString(std::string_view text);
+
+}  // namespace cli

@@ -1,0 +1,232 @@
+#include "cli/one_shot.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/bytes.h"
+#include "tests/support/dialogue_run.h"
+#include "tests/support/fake_platform.h"
+#include "textio/channel.h"
+#include "textio/floating_point.h"
+#include "textio/real_text.h"
+
+namespace {
+
+using testing_support::ConsoleTest;
+using testing_support::ProgramEnded;
+using testing_support::utf8;
+
+struct CommandRun {
+  int status = -1;
+  std::string output;
+  std::string errorOutput;
+};
+
+class OneShot : public ConsoleTest {
+ protected:
+  // Runs the command line on the fake, which serves as the raw platform too.
+  CommandRun run(std::vector<std::string> words) {
+    startConsole(false, false);
+    textio::setUpFloatingPoint();
+    words.insert(words.begin(), "thermexp");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    CommandRun result;
+    try {
+      cli::runCommandLine(static_cast<int>(words.size()), argv.data(), fake);
+    } catch (const ProgramEnded& ended) {
+      result.status = ended.status;
+    }
+    result.output = standardOutputBytes();
+    result.errorOutput = standardErrorBytes();
+    return result;
+  }
+};
+
+std::vector<std::string> splitLines(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from < text.size();) {
+    std::size_t at = text.find(end, from);
+    if (at == std::string::npos) at = text.size();
+    lines.push_back(text.substr(from, at - from));
+    from = at + end.size();
+  }
+  return lines;
+}
+
+std::vector<std::string> csvCells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::stringstream stream(line);
+  for (std::string cell; std::getline(stream, cell, ',');) cells.push_back(cell);
+  return cells;
+}
+
+float floatOf(const std::string& text) {
+  float value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+TEST_F(OneShot, WorkedExampleInEachFormat) {
+  const std::vector<std::string> request = {"-m", "1", "-b", "20", "-l", "10000", "-t", "80"};
+  auto withFormat = [&](const char* format) {
+    std::vector<std::string> words = request;
+    words.insert(words.end(), {"-f", format});
+    return words;
+  };
+  CommandRun csv = run(withFormat("csv"));
+  EXPECT_EQ(0, csv.status);
+  EXPECT_BYTES(utf8(u8"material,name,coefficient,base_temperature_c,base_length_mm,"
+                    u8"max_temperature_c,length_mm,elongation_mm\n"
+                    u8"1,鋼  板(SPCC),1.22e-05,20,10000,80,10007.32,7.32\n"),
+               csv.output);
+  CommandRun json = run(withFormat("json"));
+  EXPECT_BYTES(utf8(u8"[\n{\"material\":1,\"name\":\"鋼  板(SPCC)\",\"coefficient\":1.22e-05,"
+                    u8"\"base_temperature_c\":20,\"base_length_mm\":10000,"
+                    u8"\"max_temperature_c\":80,\"length_mm\":10007.32,"
+                    u8"\"elongation_mm\":7.32}\n]\n"),
+               json.output);
+  CommandRun report = run(request);
+  EXPECT_EQ(0, report.status);
+  EXPECT_BYTES("", report.errorOutput);
+  EXPECT_NE(std::string::npos, report.output.find("材料長さ：  10007.32   (mm)"));
+}
+
+// Random requests from a fixed seed: every figure of the report is the rendering of
+// the float that the csv row gives, and the report is byte for byte what the
+// dialogue writes for the same answers.
+TEST_F(OneShot, ReportCsvAndDialogueAgree) {
+  std::mt19937 random(20261221);
+  auto text = [&](int scale) {
+    // Up to ten bytes, as an answer typed at a prompt can be.
+    std::uniform_int_distribution<int> digits(-20000, 20000);
+    std::string value = std::to_string(digits(random));
+    if (scale > 0 && value.size() > 1) value.insert(value.size() - 1, ".");
+    return value.substr(0, 10);
+  };
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    const std::string material = std::to_string(1 + random() % 11);
+    const std::string base = text(static_cast<int>(random() % 2));
+    const std::string length = std::to_string(random() % 90000) + (random() % 2 ? ".5" : "");
+    const std::string top = text(static_cast<int>(random() % 2));
+    SCOPED_TRACE(material + " " + base + " " + length + " " + top);
+    const std::vector<std::string> request = {"-m", material, "-b", base, "-l", length, "-t", top};
+    CommandRun report = run(request);
+    ASSERT_EQ(0, report.status) << report.errorOutput;
+    std::vector<std::string> words = request;
+    words.insert(words.end(), {"-f", "csv"});
+    CommandRun csv = run(words);
+    std::vector<std::string> cells = csvCells(splitLines(csv.output, "\n").at(1));
+    ASSERT_EQ(8u, cells.size());
+    // base temperature, base length, max temperature, length and elongation, with
+    // the widths of their fields; a figure too wide for its field shows as stars.
+    const std::pair<int, int> fields[] = {{3, 6}, {4, 10}, {5, 6}, {6, 10}, {7, 6}};
+    for (auto [cell, width] : fields) {
+      std::string figure = textio::renderReal(floatOf(cells[static_cast<std::size_t>(cell)]), width, 2);
+      if (figure.size() > static_cast<std::size_t>(width)) figure.assign(static_cast<std::size_t>(width), '*');
+      figure.insert(0, static_cast<std::size_t>(width) - figure.size(), ' ');
+      // The 6.2 fields stand four columns in, so that their points line up.
+      const std::string skipped = width == 6 ? "    " : "";
+      EXPECT_NE(std::string::npos, report.output.find("：" + skipped + figure)) << figure;
+    }
+
+    fake = testing_support::FakePlatform{};
+    fake.addInput("2\n" + base + "\n" + length + "\n" + material + "\n" + top + "\n\n3\n");
+    testing_support::DialogueResult dialogue = testing_support::runDialogueOn(fake);
+    EXPECT_NE(std::string::npos, dialogue.output.find("\x1b[2J\r\n" + report.output))
+        << testing_support::escapeBytes(report.output);
+  }
+}
+
+// 20:21:0.1 gives the eleven values that typing 20, 20.1, ... 21 gives.
+TEST_F(OneShot, ARangeIsTheValuesTyped) {
+  CommandRun csv = run({"-m", "2", "-b", "10", "-l", "85000", "-t", "20:21:0.1", "-f", "csv"});
+  std::vector<std::string> lines = splitLines(csv.output, "\n");
+  ASSERT_EQ(12u, lines.size());  // the header and eleven rows
+  const char* typed[] = {"20", "20.1", "20.2", "20.3", "20.4", "20.5",
+                         "20.6", "20.7", "20.8", "20.9", "21"};
+  for (int i = 0; i < 11; ++i) {
+    CommandRun one = run({"-m", "2", "-b", "10", "-l", "85000", "-t", typed[i], "-f", "csv"});
+    EXPECT_BYTES(splitLines(one.output, "\n").at(1), lines.at(static_cast<std::size_t>(i) + 1));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(floatOf(typed[i])),
+              std::bit_cast<std::uint32_t>(floatOf(csvCells(lines.at(static_cast<std::size_t>(i) + 1))[5])));
+  }
+}
+
+TEST_F(OneShot, ReportsAreSeparatedByOneEmptyRecord) {
+  CommandRun two = run({"-m", "1,2", "-b", "20", "-l", "10000", "-t", "80"});
+  CommandRun first = run({"-m", "1", "-b", "20", "-l", "10000", "-t", "80"});
+  CommandRun second = run({"-m", "2", "-b", "20", "-l", "10000", "-t", "80"});
+  EXPECT_BYTES(first.output + "\r\n" + second.output, two.output);
+}
+
+TEST_F(OneShot, OverflowEndsBeforeAnyRow) {
+  for (const char* format : {"report", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    CommandRun result =
+        run({"-m", "3,1", "-b", "0", "-l", "1e30", "-t", "0:1e30:1e29", "-f", format});
+    EXPECT_EQ(132, result.status);
+    EXPECT_BYTES("", result.output);
+    EXPECT_BYTES("\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n",
+                 result.errorOutput);
+  }
+}
+
+TEST_F(OneShot, HelpVersionAndRefusals) {
+  CommandRun version = run({"--version"});
+  EXPECT_EQ(0, version.status);
+  EXPECT_BYTES("thermexp 4.13\nLicense: MIT\n", version.output);
+  CommandRun help = run({"-h"});
+  EXPECT_EQ(0, help.status);
+  for (const char* option : {"--material", "--base-temperature", "--base-length",
+                             "--max-temperature", "--format", "--materials", "--help", "--version"})
+    EXPECT_NE(std::string::npos, help.output.find(option)) << option;
+  CommandRun refused = run({"-m", "1", "-b", "20", "-l", "5", "-t", "80", "-f", "xml"});
+  EXPECT_EQ(2, refused.status);
+  EXPECT_BYTES("", refused.output);
+  EXPECT_BYTES(
+      "thermexp: invalid format 'xml' (choose report, csv or json)\n"
+      "Try 'thermexp --help' for more information.\n",
+      refused.errorOutput);
+}
+
+TEST_F(OneShot, FailedWritesOfStandardOutput) {
+  struct Row {
+    int error;
+    std::string message;
+  };
+  const Row rows[] = {{ENOSPC, "thermexp: write error: No space left on device\n"},
+                      {EBADF, "thermexp: write error: Bad file descriptor\n"}};
+  for (const Row& row : rows) {
+    startConsole(false, false);
+    fake.failWrites(textio::standardOutput, row.error);
+    std::vector<std::string> words = {"thermexp", "--materials", "-f", "csv"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    EXPECT_EQ(1, endStatus([&] { cli::runCommandLine(4, argv.data(), fake); }));
+    EXPECT_BYTES(row.message, standardErrorBytes());
+  }
+}
+
+TEST_F(OneShot, MaterialListing) {
+  CommandRun text = run({"--materials"});
+  EXPECT_EQ(0, text.status);
+  EXPECT_NE(std::string::npos, text.output.find("* 11･･･ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ      *"));
+  CommandRun csv = run({"--materials", "-f", "csv"});
+  std::vector<std::string> lines = splitLines(csv.output, "\n");
+  ASSERT_EQ(12u, lines.size());
+  EXPECT_BYTES("material,name,coefficient,coefficient_text", lines[0]);
+  EXPECT_BYTES(utf8(u8"10,ベルターム・コートパネル(BT-Q),2.4e-05,22to24E-06"), lines[10]);
+  EXPECT_BYTES("4,SUS410,9.9e-06,9.9E-06", lines[4]);
+}
+
+}  // namespace
