@@ -16,7 +16,7 @@
 
 namespace cli {
 
-void RawOutput::append(std::string_view bytes) {
+void RawOutput::appendInPieces(std::string_view bytes) {
   while (!bytes.empty()) {
     if (length_ == sizeof buffer_) flush();
     std::size_t taken = std::min(bytes.size(), sizeof buffer_ - length_);
@@ -105,61 +105,65 @@ std::string jsonString(std::string_view text) {
 
 namespace {
 
-void appendInteger(RawOutput& out, std::int32_t value) {
-  char text[16];
+std::string integerText(std::int32_t value) { return std::to_string(value); }
+
+std::string numberText(float value) {
+  char text[32];
   std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
-  out.append(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+  return std::string(text, static_cast<std::size_t>(result.ptr - text));
 }
-
-// The figures of a row after its name, in the header's order, each after its key.
-void appendFigures(RawOutput& out, const calc::CalcState& state, const char* const keys[6]) {
-  const float figures[] = {state.coefficient, state.baseTemperature, state.baseLength,
-                           state.maxTemperature, state.hotLength, state.elongation};
-  for (int i = 0; i < 6; ++i) {
-    out.append(keys[i]);
-    appendNumber(out, figures[i]);
-  }
-}
-
-constexpr const char* csvKeys[6] = {",", ",", ",", ",", ",", ","};
-constexpr const char* jsonKeys[6] = {",\"coefficient\":",       ",\"base_temperature_c\":",
-                                     ",\"base_length_mm\":",     ",\"max_temperature_c\":",
-                                     ",\"length_mm\":",          ",\"elongation_mm\":"};
 
 }  // namespace
 
+std::string_view RowLead::of(const calc::MaterialEntry& entry, const calc::CalcState& state) {
+  const float figures[3] = {state.coefficient, state.baseTemperature, state.baseLength};
+  if (!text_.empty() && material_ == entry.number &&
+      std::memcmp(figures, figures_, sizeof figures) == 0)
+    return text_;
+  material_ = entry.number;
+  std::memcpy(figures_, figures, sizeof figures);
+  const std::string name = nameInUtf8(entry);
+  if (json_) {
+    text_ = "{\"material\":" + integerText(entry.number) + ",\"name\":" + jsonString(name) +
+            ",\"coefficient\":" + numberText(figures[0]) +
+            ",\"base_temperature_c\":" + numberText(figures[1]) +
+            ",\"base_length_mm\":" + numberText(figures[2]) + ",\"max_temperature_c\":";
+  } else {
+    text_ = integerText(entry.number) + "," + csvField(name) + "," + numberText(figures[0]) + "," +
+            numberText(figures[1]) + "," + numberText(figures[2]) + ",";
+  }
+  return text_;
+}
+
 CsvWriter::CsvWriter(RawOutput& out) : out_(out) {
-  for (const calc::MaterialEntry& entry : calc::materialCatalogue)
-    names_[entry.number] = csvField(nameInUtf8(entry));
   out_.append(
       "material,name,coefficient,base_temperature_c,base_length_mm,max_temperature_c,length_mm,"
       "elongation_mm\n");
 }
 
 void CsvWriter::row(const calc::MaterialEntry& entry, const calc::CalcState& state) {
-  appendInteger(out_, entry.number);
+  out_.append(lead_.of(entry, state));
+  appendNumber(out_, state.maxTemperature);
   out_.append(',');
-  out_.append(names_[entry.number]);
-  appendFigures(out_, state, csvKeys);
+  appendNumber(out_, state.hotLength);
+  out_.append(',');
+  appendNumber(out_, state.elongation);
   out_.append('\n');
 }
 
 void CsvWriter::finish() { out_.flush(); }
 
-JsonWriter::JsonWriter(RawOutput& out) : out_(out) {
-  for (const calc::MaterialEntry& entry : calc::materialCatalogue)
-    names_[entry.number] = jsonString(nameInUtf8(entry));
-  out_.append("[\n");
-}
+JsonWriter::JsonWriter(RawOutput& out) : out_(out) { out_.append("[\n"); }
 
 void JsonWriter::row(const calc::MaterialEntry& entry, const calc::CalcState& state) {
   if (!first_) out_.append(",\n");
   first_ = false;
-  out_.append("{\"material\":");
-  appendInteger(out_, entry.number);
-  out_.append(",\"name\":");
-  out_.append(names_[entry.number]);
-  appendFigures(out_, state, jsonKeys);
+  out_.append(lead_.of(entry, state));
+  appendNumber(out_, state.maxTemperature);
+  out_.append(",\"length_mm\":");
+  appendNumber(out_, state.hotLength);
+  out_.append(",\"elongation_mm\":");
+  appendNumber(out_, state.elongation);
   out_.append('}');
 }
 
@@ -184,7 +188,7 @@ void writeMaterialsText() {
 void writeMaterialsCsv(RawOutput& out) {
   out.append("material,name,coefficient,coefficient_text\n");
   for (const calc::MaterialEntry& entry : calc::materialCatalogue) {
-    appendInteger(out, entry.number);
+    out.append(integerText(entry.number));
     out.append(',');
     out.append(csvField(nameInUtf8(entry)));
     out.append(',');
@@ -203,7 +207,7 @@ void writeMaterialsJson(RawOutput& out) {
     if (!first) out.append(",\n");
     first = false;
     out.append("{\"material\":");
-    appendInteger(out, entry.number);
+    out.append(integerText(entry.number));
     out.append(",\"name\":");
     out.append(jsonString(nameInUtf8(entry)));
     out.append(",\"coefficient\":");

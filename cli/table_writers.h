@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <cstdint>
 
 #include "calc/catalogue.h"
 #include "calc/state.h"
@@ -21,7 +23,14 @@ class RawOutput {
   RawOutput(const RawOutput&) = delete;
   RawOutput& operator=(const RawOutput&) = delete;
 
-  void append(std::string_view bytes);
+  void append(std::string_view bytes) {
+    if (bytes.size() <= sizeof buffer_ - length_) {
+      std::memcpy(buffer_ + length_, bytes.data(), bytes.size());
+      length_ += bytes.size();
+      return;
+    }
+    appendInPieces(bytes);
+  }
   void append(char byte) {
     if (length_ == sizeof buffer_) flush();
     buffer_[length_++] = byte;
@@ -29,6 +38,8 @@ class RawOutput {
   void flush();
 
  private:
+  void appendInPieces(std::string_view bytes);
+
   textio::Platform& platform_;
   char buffer_[65536];
   std::size_t length_ = 0;
@@ -50,6 +61,22 @@ class TableWriter {
   virtual void finish() = 0;
 };
 
+// The fields of a row that stay the same from one row to the next (the material,
+// its name and coefficient, the reference temperature and length), written once
+// for each material as the text that stands before the row's own figures.
+class RowLead {
+ public:
+  // json: keys and quotes as a json object has them; else csv.
+  explicit RowLead(bool json) : json_(json) {}
+  std::string_view of(const calc::MaterialEntry& entry, const calc::CalcState& state);
+
+ private:
+  bool json_;
+  std::string text_;
+  std::int32_t material_ = 0;
+  float figures_[3] = {};
+};
+
 class CsvWriter final : public TableWriter {
  public:
   // Writes the header row.
@@ -59,7 +86,7 @@ class CsvWriter final : public TableWriter {
 
  private:
   RawOutput& out_;
-  std::string names_[12];  // by material number
+  RowLead lead_{false};
 };
 
 class JsonWriter final : public TableWriter {
@@ -70,7 +97,7 @@ class JsonWriter final : public TableWriter {
 
  private:
   RawOutput& out_;
-  std::string names_[12];
+  RowLead lead_{true};
   bool first_ = true;
 };
 

@@ -453,7 +453,7 @@ def _launcher_elf():
     return _tiny_elf(code)
 
 
-def _peak_rss(b, program, stdin_path):
+def _peak_rss(b, program, stdin_path, arguments=()):
     """(exit status, ru_maxrss in KiB) of one native run of `program`."""
     launcher = os.path.join(b.workdir, "launcher")
     if not os.path.exists(launcher):
@@ -468,7 +468,8 @@ def _peak_rss(b, program, stdin_path):
         (os.POSIX_SPAWN_DUP2, write_end, 3),
     ]
     try:
-        pid = os.posix_spawn(launcher, [launcher, program], b.env, file_actions=actions)
+        pid = os.posix_spawn(launcher, [launcher, program, *arguments], b.env,
+                             file_actions=actions)
     finally:
         os.close(write_end)
     with os.fdopen(read_end, "rb") as pipe:
@@ -517,6 +518,65 @@ def row_peak_rss(b):
 
 
 # ---------------------------------------------------------------------------
+# The command line: a million csv rows
+
+MILLION = ["-m", "all", "-b", "20", "-l", "10000", "-t", "0:90908:1", "-f", "csv"]
+TEN_ROWS = ["-m", "1", "-b", "20", "-l", "10000", "-t", "0:9:1", "-f", "csv"]
+
+# The same columns computed and printed by awk, from the same inputs.
+AWK_PROGRAM = r"""BEGIN {
+  split("1.22e-05 1.73e-05 1.6e-05 9.9e-06 1.04e-05 1.22e-05 2.38e-05 1.68e-05 8.4e-06 2.4e-05 1.8e-05", c, " ")
+  print "material,name,coefficient,base_temperature_c,base_length_mm,max_temperature_c,length_mm,elongation_mm"
+  for (m = 1; m <= 11; m++)
+    for (t = 0; t <= 90908; t++) {
+      h = ((t - 20) * c[m] + 1) * 10000
+      printf "%d,%s,%g,%g,%g,%g,%.8g,%.8g\n", m, "name", c[m], 20, 10000, t, h, h - 10000
+    }
+}"""
+
+
+def _timed(command, env):
+    start = time.perf_counter()
+    done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, env=env)
+    return time.perf_counter() - start, done.returncode
+
+
+def row_million_csv(b):
+    figure = "a million csv rows (-m all -t 0:90908:1) / awk, median of 3"
+    target = "<= 0.5x"
+    if not shutil.which("awk"):
+        return na_row(figure, target, "no awk")
+    progress("a million csv rows against awk")
+    ours, theirs = [], []
+    for _ in range(3):
+        seconds, status = _timed([b.program, *MILLION], b.env)
+        if status != 0:
+            return error_row(figure, target, f"the program ended with status {status}")
+        ours.append(seconds)
+        theirs.append(_timed(["awk", AWK_PROGRAM], b.env)[0])
+    ratio = statistics.median(ours) / statistics.median(theirs)
+    measured = f"{ratio:.2f}x ({statistics.median(ours):.2f} s / {statistics.median(theirs):.2f} s)"
+    return Row(figure, measured, target, "met" if ratio <= 0.5 else "missed")
+
+
+def row_million_rss(b):
+    figure = "peak resident memory, a million csv rows vs ten"
+    target = "within 2 MiB"
+    if platform.machine() != "x86_64":
+        return na_row(figure, target, "the launcher is x86-64 code")
+    progress("peak RSS of a million csv rows and of ten")
+    try:
+        many = statistics.median(_peak_rss(b, b.program, os.devnull, MILLION)[1] for _ in range(3))
+        few = statistics.median(_peak_rss(b, b.program, os.devnull, TEN_ROWS)[1] for _ in range(3))
+    except (OSError, RuntimeError) as e:
+        return error_row(figure, target, str(e))
+    diff = many - few
+    measured = f"{fmt_int(many)} vs {fmt_int(few)} KiB ({diff:+,} KiB)"
+    return Row(figure, measured, target, "met" if abs(diff) <= 2048 else "missed")
+
+
+# ---------------------------------------------------------------------------
 # Static, position-independent executable
 
 
@@ -551,6 +611,8 @@ ROWS = [
     row_terminal_allocations,
     row_peak_rss,
     row_static_pie,
+    row_million_csv,
+    row_million_rss,
 ]
 
 
