@@ -3,8 +3,9 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CTEST_ARGS ?=
 
-.PHONY: all build run test bench clean
+.PHONY: all build run test bench package clean
 
 all: build
 
@@ -19,12 +20,17 @@ run: $(BUILD_DIR)/CMakeCache.txt
 	@exec ./$(BUILD_DIR)/thermexp
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 # Measures the program and prints one table of figures and targets; not a test.
 bench: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target thermexp
 	python3 tests/bench/bench.py $(BUILD_DIR)/thermexp
+
+# The Debian package, built reproducibly: every file's time is the last commit's.
+package: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || echo 0) cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

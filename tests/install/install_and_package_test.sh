@@ -1,0 +1,76 @@
+#!/bin/sh
+# Builds thermexp in a build directory of its own as a machine without GoogleTest
+# would (the tests skipped, `ctest` saying what to install), installs it into a
+# temporary prefix, runs the installed program and renders its installed manual
+# pages; then builds the Debian package, checks what it holds, unpacks it into a
+# scratch root and runs the program from there.
+# Usage: install_and_package_test.sh SOURCE_DIR
+set -eu
+source_dir=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "install test: $*" >&2; exit 1; }
+
+build="$scratch/build"
+cmake -S "$source_dir" -B "$build" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log" >&2; fail "configure failed"; }
+grep -q 'GoogleTest was not found: the tests are skipped' "$scratch/configure.log" ||
+  fail "configure did not say that the tests are skipped"
+cmake --build "$build" -j 4 >"$scratch/build.log" 2>&1 ||
+  { tail -30 "$scratch/build.log" >&2; fail "build failed without GoogleTest"; }
+if (cd "$build" && ctest --output-on-failure >"$scratch/ctest.log" 2>&1); then
+  fail "ctest passed although no test was built"
+fi
+grep -q 'apt-get install libgtest-dev' "$scratch/ctest.log" ||
+  fail "ctest did not say what to install: $(cat "$scratch/ctest.log")"
+
+# A scripted session through the installed program; its report must show the
+# worked example's length.
+check_program() {
+  program=$1
+  "$program" --version | grep -qx 'thermexp 4.13' || fail "$program --version"
+  printf '2\n20\n10000\n1\n80\n\n3\n' | LC_ALL=C "$program" >"$scratch/session.out" ||
+    fail "$program: the scripted session did not end with status 0"
+  iconv -f CP932 -t UTF-8 "$scratch/session.out" | grep -q '10007.32' ||
+    fail "$program: the report of the scripted session is missing"
+}
+
+prefix="$scratch/prefix"
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
+  { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
+for file in bin/thermexp share/man/man1/thermexp.1.gz share/man/ja/man1/thermexp.1.gz \
+    share/doc/thermexp/README.md share/doc/thermexp/LICENSE share/doc/thermexp/copyright; do
+  [ -e "$prefix/$file" ] || fail "cmake --install did not put $file"
+done
+check_program "$prefix/bin/thermexp"
+for page in share/man/man1/thermexp.1.gz share/man/ja/man1/thermexp.1.gz; do
+  # gzip -n: no name and no time in the header, so that packages build the same.
+  [ "$(od -An -tx1 -j4 -N4 "$prefix/$page" | tr -d ' ')" = 00000000 ] ||
+    fail "$page carries a time stamp"
+  MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$prefix/$page" >"$scratch/page.txt" 2>"$scratch/page.err" ||
+    fail "man -l $page failed: $(cat "$scratch/page.err")"
+  grep -q 'thermexp' "$scratch/page.txt" || fail "man -l $page shows no page"
+done
+
+if ! command -v dpkg-deb >/dev/null 2>&1 || ! command -v cpack >/dev/null 2>&1; then
+  echo "install test: no dpkg-deb or cpack; the package was not checked"
+  exit 0
+fi
+(cd "$build" && SOURCE_DATE_EPOCH=1766275200 cpack -G DEB >"$scratch/cpack.log" 2>&1) ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+deb=$(ls "$build"/thermexp_*.deb 2>/dev/null | head -1)
+[ -n "$deb" ] || fail "cpack made no .deb"
+dpkg-deb --info "$deb" >"$scratch/info.txt"
+for field in 'Package: thermexp' 'Version: 4.13+' "Architecture: $(dpkg --print-architecture)" \
+    'Section: science' 'Suggests: cups-client'; do
+  grep -q "^ *$field" "$scratch/info.txt" || fail "the package's control has no '$field'"
+done
+dpkg-deb --contents "$deb" >"$scratch/contents.txt"
+for file in ./usr/bin/thermexp ./usr/share/man/man1/thermexp.1.gz \
+    ./usr/share/man/ja/man1/thermexp.1.gz ./usr/share/doc/thermexp/copyright; do
+  grep -q " $file\$" "$scratch/contents.txt" || fail "the package does not hold $file"
+done
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root"
+check_program "$root/usr/bin/thermexp"
+echo "install test: installed, packaged and run: $(basename "$deb")"
