@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -93,14 +94,15 @@ struct Environment {
   std::vector<std::string> entries;
   std::vector<char*> pointers;
 
+  // withoutPath: no PATH unless the variables name one.
   Environment(const std::vector<std::pair<std::string, std::string>>& variables,
-              const std::string& defaultPath) {
+              const std::string& defaultPath, bool withoutPath = false) {
     bool hasPath = false;
     for (const auto& [name, value] : variables) {
       entries.push_back(name + "=" + value);
       if (name == "PATH") hasPath = true;
     }
-    if (!hasPath) entries.push_back("PATH=" + defaultPath);
+    if (!hasPath && !withoutPath) entries.push_back("PATH=" + defaultPath);
     for (auto& entry : entries) pointers.push_back(entry.data());
     pointers.push_back(nullptr);
   }
@@ -200,8 +202,10 @@ std::string TemporaryDirectory::readFile(const std::string& name) const {
 RunResult runProgram(const RunOptions& options) {
   ignoreBrokenPipes();
   TemporaryDirectory scratch;
-  Environment environment(options.environment, scratch.makeDirectory("empty-path"));
+  Environment environment(options.environment, scratch.makeDirectory("empty-path"),
+                          options.withoutPath);
   std::string printerPath = scratch.path() + "/printer";
+  std::string outputPath = scratch.path() + "/output";
 
   int inputSource = -1;  // descriptor that becomes the program's 0
   int inputWriter = -1;  // the test's end of the input pipe
@@ -230,6 +234,11 @@ RunResult runProgram(const RunOptions& options) {
   }
   Pipe output = makePipe();
   Pipe errors = makePipe();
+  int outputFile = -1;
+  if (options.outputFile) {
+    outputFile = highDescriptor(
+        open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  }
   const char* binary = programPath();
   char* arguments[] = {const_cast<char*>(binary), nullptr};
   const char* directory =
@@ -244,7 +253,7 @@ RunResult runProgram(const RunOptions& options) {
     } else {
       close(0);
     }
-    dup2(output.writeEnd, 1);
+    dup2(outputFile >= 0 ? outputFile : output.writeEnd, 1);
     dup2(errors.writeEnd, 2);
     close(3);
     if (printerSource >= 0) {
@@ -259,6 +268,7 @@ RunResult runProgram(const RunOptions& options) {
 
   closeIfOpen(inputSource);
   closeIfOpen(printerSource);
+  closeIfOpen(outputFile);
   closeIfOpen(output.writeEnd);
   closeIfOpen(errors.writeEnd);
   setNonBlocking(output.readEnd);
@@ -304,14 +314,24 @@ RunResult runProgram(const RunOptions& options) {
                   << "its output so far: " << testing_support::escapeBytes(result.output);
   }
   if (options.printerFile) result.printed = scratch.readFile("printer");
+  if (options.outputFile) result.output = scratch.readFile("output");
   return result;
 }
 
-TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps) {
+TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps,
+                             const TerminalOptions& options) {
   ignoreBrokenPipes();
   TemporaryDirectory scratch;
-  Environment environment({}, scratch.makeDirectory("empty-path"));
+  Environment environment(options.environment, scratch.makeDirectory("empty-path"),
+                          options.withoutPath);
   Pipe errors = makePipe();
+  int inputFile = -1;
+  if (options.inputFile) {
+    inputFile = highDescriptor(
+        open(scratch.writeFile("input", *options.inputFile).c_str(), O_RDONLY | O_CLOEXEC));
+  }
+  const char* directory =
+      options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
   const char* binary = programPath();
   char* arguments[] = {const_cast<char*>(binary), nullptr};
   winsize size{};
@@ -329,13 +349,19 @@ TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps) {
       settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
       tcsetattr(0, TCSANOW, &settings);
     }
-    dup2(errors.writeEnd, 2);
+    // A quit typed at the terminal must not leave core files behind.
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (inputFile >= 0) dup2(inputFile, 0);
+    if (!options.errorsAtTerminal) dup2(errors.writeEnd, 2);
     close(3);
     close(4);
+    if (directory != nullptr && chdir(directory) != 0) _exit(126);
     execve(binary, arguments, environment.pointers.data());
     _exit(127);
   }
   master = highDescriptor(master);
+  closeIfOpen(inputFile);
   closeIfOpen(errors.writeEnd);
   setNonBlocking(master);
   setNonBlocking(errors.readEnd);

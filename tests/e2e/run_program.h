@@ -4,6 +4,7 @@
 // and fails the test.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +29,12 @@ struct RunOptions {
   // Environment of the program, NAME and value. Nothing else is passed on; PATH,
   // when not given, names an empty directory so that no real spooler is found.
   std::vector<std::pair<std::string, std::string>> environment;
+  // No PATH at all in the environment (then `environment` must not name one).
+  bool withoutPath = false;
   // Working directory of the program; empty keeps the test's own.
   std::string workingDirectory;
+  // Standard output to a temporary file rather than a pipe.
+  bool outputFile = false;
 };
 
 struct RunResult {
@@ -82,11 +87,29 @@ struct TerminalResult {
   bool timedOut = false;  // a step's text did not come, or the program did not end
 };
 
+struct TerminalOptions {
+  // As for RunOptions: nothing else is passed on, and PATH, when not given (and
+  // withoutPath not set), names an empty directory.
+  std::vector<std::pair<std::string, std::string>> environment;
+  bool withoutPath = false;
+  std::string workingDirectory;
+  // Standard error on the terminal as well, so that its bytes come in `output`
+  // among the rest; errorOutput then stays empty.
+  bool errorsAtTerminal = false;
+  // Standard input from a temporary file of these bytes instead of the terminal,
+  // as `thermexp < answers` typed at a shell.
+  std::optional<std::string> inputFile;
+};
+
 // Runs the program with standard input and standard output on the slave side of a
 // pseudo-terminal (output post-processing off, so the bytes read are exactly what the
 // program wrote plus the echo of the typing) and standard error on a pipe; descriptor
-// 4 is closed. Goes through the steps, then waits for the program to end.
-TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps);
+// 4 is closed. The terminal is 80 columns by 25 lines and has the program's session
+// as its foreground, so that typed Ctrl-C and Ctrl-\ signal the program and what it
+// started. Core dumps are off. Goes through the steps, then waits for the program to
+// end.
+TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps,
+                             const TerminalOptions& options = {});
 
 // The screen that a sequence of bytes leaves on a terminal that knows only CR (to
 // column 0), LF (one line down, same column), ESC [ 2 J (clear, cursor home) and

@@ -1,0 +1,165 @@
+// Printing through lp, the spooler found along PATH, when descriptor 4 is not open:
+// a job that was not taken is told on standard error. At a terminal the notice waits
+// for one typed line, so that the next clear screen cannot wipe it unread; with the
+// answers coming from a file nothing is read for it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/run_program.h"
+#include "tests/e2e/terminal_texts.h"
+#include "tests/support/bytes.h"
+#include "tests/support/transcripts.h"
+
+namespace e2e {
+namespace {
+
+const std::string pressEnter = "Press Enter to continue.";
+
+enum class Spooler { TakesTheJob, ExitsWith3, KillsItself, Missing };
+
+// A fake lp in its own directory, which the program finds along PATH; the job it
+// read is kept in the file "job".
+class FakeSpooler {
+ public:
+  explicit FakeSpooler(Spooler kind) {
+    const std::string job = "'" + directory_.path() + "/job'";
+    switch (kind) {
+      case Spooler::TakesTheJob:
+        directory_.writeFile("lp", "#!/bin/sh\n/bin/cat > " + job + "\n", true);
+        break;
+      case Spooler::ExitsWith3:
+        directory_.writeFile("lp", "#!/bin/sh\n/bin/cat > " + job + "\nexit 3\n", true);
+        break;
+      case Spooler::KillsItself:  // after the job's first line
+        directory_.writeFile("lp", "#!/bin/sh\nread -r line\nkill -9 $$\n", true);
+        break;
+      case Spooler::Missing:
+        break;
+    }
+  }
+  const std::string& path() const { return directory_.path(); }
+  std::string job() const { return directory_.readFile("job"); }
+
+ private:
+  TemporaryDirectory directory_;
+};
+
+struct NoticeRow {
+  const char* name;
+  Spooler spooler;
+  std::string notice;  // empty: none
+};
+
+const std::vector<NoticeRow> noticeRows = {
+    {"lp takes the job", Spooler::TakesTheJob, ""},
+    {"lp ends with status 3", Spooler::ExitsWith3,
+     "PRN: lp ended with status 3; report not printed\r\n"},
+    {"lp killed by a signal", Spooler::KillsItself,
+     "PRN: lp ended with signal 9; report not printed\r\n"},
+    {"no lp", Spooler::Missing,
+     "PRN: no printer: descriptor 4 is not open and lp could not be started; report not "
+     "printed\r\n"},
+};
+
+// At a UTF-8 terminal: the first example printed. The report goes to lp once the
+// pause has been answered; with standard error on the terminal too, the notice and
+// its wait come before the after-report menu's clear screen, and what is typed for
+// the wait is dropped, whatever it holds. With standard error elsewhere (a log file,
+// say) the notice goes there, and nothing waits.
+TEST(PrinterNotice, WaitsForATypedLineAtATerminal) {
+  const std::string typedAtTheWait = "2\n";  // would start a new calculation as an answer
+  for (const NoticeRow& row : noticeRows) {
+    for (bool errorsAtTerminal : {true, false}) {
+      SCOPED_TRACE(std::string(row.name) + (errorsAtTerminal ? ", standard error at the terminal"
+                                                             : ", standard error to a pipe"));
+      FakeSpooler spooler(row.spooler);
+      const bool waits = errorsAtTerminal && !row.notice.empty();
+      std::vector<TerminalStep> steps = stepsToThePause(utf8Prompts, "1");
+      steps.push_back({pauseText + crlf, "\n"});
+      if (waits) steps.push_back({pressEnter, typedAtTheWait});
+      steps.push_back({utf8::afterMenuPrompt, "3\n"});
+      TerminalOptions options;
+      options.environment = {{"LC_ALL", "C.UTF-8"}, {"PATH", spooler.path()}};
+      options.errorsAtTerminal = errorsAtTerminal;
+      TerminalResult result = runAtTerminal(steps, options);
+      // A row whose awaited text never came has used up the whole time limit; the
+      // rest would only do the same.
+      ASSERT_FALSE(result.timedOut);
+
+      const std::string shownNotice = !errorsAtTerminal ? ""
+                                      : waits           ? row.notice + pressEnter + typedAtTheWait
+                                                        : row.notice;
+      const std::string fromLastAnswer = "80\n" + crlf + utf8::paperMessageText + crlf + pauseText +
+                                         crlf + "\n" + shownNotice + crlf + clearScreen +
+                                         cursorHome;
+      const std::size_t lastAnswer = result.output.find(utf8::maxTemperaturePrompt + "80\n");
+      ASSERT_NE(std::string::npos, lastAnswer);
+      EXPECT_BYTES(fromLastAnswer,
+                   result.output.substr(lastAnswer + utf8::maxTemperaturePrompt.size(),
+                                        fromLastAnswer.size()));
+      const std::string stop = utf8::afterMenuPrompt + "3\n" + stopText + crlf;
+      ASSERT_GE(result.output.size(), stop.size());
+      EXPECT_BYTES(stop, result.output.substr(result.output.size() - stop.size()));
+      EXPECT_BYTES(errorsAtTerminal ? "" : row.notice, result.errorOutput);
+      // The job is the report in UTF-8, whatever the console's conversion.
+      if (row.spooler == Spooler::TakesTheJob) {
+        EXPECT_BYTES(cp932ToUtf8(printedReport(firstExample)), spooler.job());
+      }
+      EXPECT_EQ(0, result.exitStatus);
+    }
+  }
+}
+
+// The first example printed, with the answers from a file: the line after the pause's
+// is the after-report menu's answer, the notice having read nothing.
+const std::string printedOnceAnswers = "1\n20\n10000\n1\n80\n\n3\n";
+
+// Connecting the printer ends the console's open line; the blank line then still
+// continues the held prompt (its carriage-control blank); the paper message and the
+// pause follow.
+const std::string redirectedPaperMessage =
+    crlf + " " + crlf + paperMessageText + crlf + pauseText + crlf;
+
+TEST(PrinterNotice, ReadsNothingWhenTheAnswersComeFromAFile) {
+  const std::string console =
+      opening + redirectedQuestions + redirectedPaperMessage + afterMenuAfterPause + redirectedStop;
+  for (const NoticeRow& row : noticeRows) {
+    SCOPED_TRACE(row.name);
+    FakeSpooler spooler(row.spooler);
+    RunOptions options(printedOnceAnswers);
+    options.environment = {{"PATH", spooler.path()}};
+    RunResult result = runProgram(options);
+    EXPECT_BYTES(console, result.output);
+    EXPECT_BYTES(row.notice, result.errorOutput);
+    EXPECT_EQ(0, result.exitStatus);
+  }
+}
+
+// `thermexp < answers` at a terminal: standard output and standard error are the
+// terminal, the input is not, so the notice does not wait. The console's bytes are
+// those of a redirected run, with the return home after each clear screen.
+TEST(PrinterNotice, DoesNotWaitAtATerminalWhenTheAnswersComeFromAFile) {
+  const std::string console = opening + redirectedQuestions + redirectedPaperMessage;
+  const std::string rest = afterMenuAfterPause + redirectedStop;
+  for (const NoticeRow& row : noticeRows) {
+    SCOPED_TRACE(row.name);
+    FakeSpooler spooler(row.spooler);
+    TerminalOptions options;
+    options.environment = {{"LC_ALL", "C"}, {"PATH", spooler.path()}};
+    options.errorsAtTerminal = true;
+    options.inputFile = printedOnceAnswers;
+    TerminalResult result = runAtTerminal({}, options);
+    std::string expected = console + row.notice + rest;
+    for (std::size_t at = expected.find(clearScreen); at != std::string::npos;
+         at = expected.find(clearScreen, at + 1))
+      expected.insert(at + clearScreen.size(), cursorHome);
+    EXPECT_BYTES(expected, result.output);
+    EXPECT_EQ(0, result.exitStatus);
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,126 @@
+// The programs the calculator starts: the command typed at a pause, and lp for a
+// report. A typed Ctrl-C or Ctrl-\ is for the command that runs, not for the
+// calculator; and without PATH the search takes the system's default path, never the
+// current directory.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/run_program.h"
+#include "tests/e2e/terminal_texts.h"
+#include "tests/support/bytes.h"
+#include "tests/support/transcripts.h"
+
+namespace e2e {
+namespace {
+
+// Once the command has ended, the calculator takes the interrupt again.
+TEST(StartedProgram, InterruptAtTheKeyboardEndsThePauseCommandOnly) {
+  const std::string stop = afterMenuPrompt + "3\n" + stopText + crlf;
+  struct Row {
+    const char* name;
+    std::string key;         // typed while the command runs
+    std::string menuAnswer;  // typed at the after-report menu
+    int signal;              // that ended the calculator; 0: it stopped with status 0
+  };
+  const std::vector<Row> rows = {
+      {"Ctrl-C", "\x03", "3\n", 0},
+      {"Ctrl-\\", "\x1c", "3\n", 0},
+      {"Ctrl-C, then Ctrl-C at the menu", "\x03", "\x03", SIGINT},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TemporaryDirectory directory;
+    // Longer than the run's time limit: only the interrupt lets the dialogue go on.
+    const std::string interpreter =
+        directory.writeFile("interpreter",
+                            "#!/bin/sh\necho started\n/bin/sleep 30\necho finished > '" +
+                                directory.path() + "/finished'\n",
+                            true);
+    std::vector<TerminalStep> steps = stepsToThePause(cp932Prompts, "2");
+    steps.push_back({pauseText + crlf, "wait\n"});
+    steps.push_back({"started\n", row.key});
+    steps.push_back({afterMenuPrompt, row.menuAnswer});
+    TerminalOptions options;
+    options.environment = {{"COMSPEC", interpreter}};
+    TerminalResult result = runAtTerminal(steps, options);
+    // A row whose awaited text never came has used up the whole time limit; the
+    // rest would only do the same.
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_BYTES("", directory.readFile("finished"));
+    if (row.signal != 0) {
+      EXPECT_TRUE(result.signaled);
+      EXPECT_EQ(row.signal, result.signal);
+      continue;
+    }
+    EXPECT_FALSE(result.signaled) << "signal " << result.signal;
+    EXPECT_EQ(0, result.exitStatus);
+    ASSERT_GE(result.output.size(), stop.size());
+    EXPECT_BYTES(stop, result.output.substr(result.output.size() - stop.size()));
+  }
+}
+
+// Whether an executable lp is on the system's default search path, which the
+// program takes when PATH is unset.
+bool systemHasLp() {
+  std::string path(256, '\0');
+  path.resize(confstr(_CS_PATH, path.data(), path.size()) - 1);
+  for (std::size_t from = 0;;) {
+    std::size_t colon = path.find(':', from);
+    std::string directory = path.substr(from, colon - from);
+    if (access((directory + "/lp").c_str(), X_OK) == 0) return true;
+    if (colon == std::string::npos) return false;
+    from = colon + 1;
+  }
+}
+
+// A command.com and an lp in the working directory, each leaving a mark when run; no
+// PATH at all. The pause's line goes to the POSIX shell, and the report to whatever
+// lp the default path holds (none on a machine without a spooler).
+TEST(StartedProgram, WithoutPathNothingInTheCurrentDirectoryIsStarted) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+  };
+  const std::vector<Row> rows = {
+      {"no COMSPEC", {}},
+      {"COMSPEC a bare name", {{"COMSPEC", "command.com"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TemporaryDirectory directory;
+    for (const char* name : {"command.com", "lp"}) {
+      directory.writeFile(name,
+                          "#!/bin/sh\n/bin/cat > /dev/null\necho ran > '" + directory.path() + "/" +
+                              name + " ran'\n",
+                          true);
+    }
+    RunOptions options("1\n20\n10000\n1\n80\nprintf '[sh]\\r\\n'\n3\n");
+    options.withoutPath = true;
+    options.workingDirectory = directory.path();
+    options.environment = row.environment;
+    // A spooler of the system, if there is one, finds no scheduler and prints nothing.
+    options.environment.push_back({"CUPS_SERVER", directory.path() + "/no-scheduler"});
+    RunResult result = runProgram(options);
+    EXPECT_BYTES(opening + redirectedQuestions + crlf + " " + crlf + paperMessageText + crlf +
+                     pauseText + crlf + "[sh]\r\n" + afterMenuAfterPause + redirectedStop,
+                 result.output);
+    EXPECT_BYTES("", directory.readFile("command.com ran"));
+    EXPECT_BYTES("", directory.readFile("lp ran"));
+    if (!systemHasLp()) {
+      EXPECT_BYTES(
+          "PRN: no printer: descriptor 4 is not open and lp could not be started; report not "
+          "printed\r\n",
+          result.errorOutput);
+    }
+    EXPECT_EQ(0, result.exitStatus);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
