@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
+#include "textio/cp932_text.h"
 #include "textio/records.h"
 
 namespace calc {
@@ -32,59 +34,75 @@ struct MaterialEntry {
 using MaterialCatalogue = std::array<MaterialEntry, 11>;
 
 inline constexpr MaterialCatalogue materialCatalogue = {{
-    {1, "*  1･･･鋼　板( 12.2E-06 )  *", "", "鋼  板(SPCC)", 12.2E-06f},
-    {2, "*  2･･･SUS304( 17.3E-06 )  *", "", "SUS304", 17.3E-06f},
-    {3, "*  3･･･SUS316( 16.0E-06 )  *", "", "SUS316", 16.0E-06f},
-    {4, "*  4･･･SUS410(  9.9E-06 )  *", "", "SUS410", 9.9E-06f},
-    {5, "*  5･･･SUS430( 10.4E-06 )  *", "", "SUS430", 10.4E-06f},
-    {6, "*  6･･･KORVEX( 12.2E-06 )  *", "", "コルベクス", 12.2E-06f},
-    {7, "*  7･･･ｱﾙﾐﾆｳﾑ( 23.8E-06 )  *", "*      (A5052P)            *", "ｱﾙﾐﾆｳﾑ(A5052P)",
+    {1, textio::cp932<u8"*  1･･･鋼　板( 12.2E-06 )  *">, "", textio::cp932<u8"鋼  板(SPCC)">, 12.2E-06f},
+    {2, textio::cp932<u8"*  2･･･SUS304( 17.3E-06 )  *">, "", "SUS304", 17.3E-06f},
+    {3, textio::cp932<u8"*  3･･･SUS316( 16.0E-06 )  *">, "", "SUS316", 16.0E-06f},
+    {4, textio::cp932<u8"*  4･･･SUS410(  9.9E-06 )  *">, "", "SUS410", 9.9E-06f},
+    {5, textio::cp932<u8"*  5･･･SUS430( 10.4E-06 )  *">, "", "SUS430", 10.4E-06f},
+    {6, textio::cp932<u8"*  6･･･KORVEX( 12.2E-06 )  *">, "", textio::cp932<u8"コルベクス">, 12.2E-06f},
+    {7, textio::cp932<u8"*  7･･･ｱﾙﾐﾆｳﾑ( 23.8E-06 )  *">, "*      (A5052P)            *", textio::cp932<u8"ｱﾙﾐﾆｳﾑ(A5052P)">,
      23.8E-06f},
-    {8, "*  8･･･銅　板( 16.8E-06 )  *", "*      (C1220P)            *", "銅板(C1220P)",
+    {8, textio::cp932<u8"*  8･･･銅　板( 16.8E-06 )  *">, "*      (C1220P)            *", textio::cp932<u8"銅板(C1220P)">,
      16.8E-06f},
-    {9, "*  9･･･チタン(  8.4E-06 )  *", "", "チタン", 8.4E-06f},
-    {10, "* 10･･･ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ      *", "*      (BT-Q) 22to24E-06   *",
-     "ベルターム・コートパネル(BT-Q)", 24.0E-06f},
-    {11, "* 11･･･ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ      *", "*      (BT-QN)15to18E-06   *",
-     "ベルターム・コートパネル(BT-QN)", 18.0E-06f},
+    {9, textio::cp932<u8"*  9･･･チタン(  8.4E-06 )  *">, "", textio::cp932<u8"チタン">, 8.4E-06f},
+    {10, textio::cp932<u8"* 10･･･ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ      *">, "*      (BT-Q) 22to24E-06   *",
+     textio::cp932<u8"ベルターム・コートパネル(BT-Q)">, 24.0E-06f},
+    {11, textio::cp932<u8"* 11･･･ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ      *">, "*      (BT-QN)15to18E-06   *",
+     textio::cp932<u8"ベルターム・コートパネル(BT-QN)">, 18.0E-06f},
 }};
 
 namespace detail {
 
 inline constexpr std::size_t catalogueRecords = 19;  // and an empty twentieth
 
-constexpr std::array<textio::LayoutItem, catalogueRecords * 4> buildCatalogueLayout() {
-  std::array<textio::LayoutItem, catalogueRecords * 4> items{};
-  std::size_t next = 0;
-  auto record = [&](std::string_view carriageControl, std::string_view text) {
-    items[next++] = textio::TextItem{carriageControl};
-    items[next++] = textio::SkipItem{1};
-    items[next++] = textio::TextItem{text};
-    items[next++] = textio::RecordBreak{};
-  };
-  record("0", "****************************");
-  record(" ", "*     材料の種類一覧表　　 *");
-  record(" ", "****************************");
+// The text of catalogue record r: the frame and title, then the entries' screen
+// rows in number order.
+constexpr std::string_view catalogueRecordText(std::size_t r) {
+  constexpr std::string_view frame = "****************************";
+  if (r == 0 || r == 2 || r == catalogueRecords - 1) return frame;
+  if (r == 1) return textio::cp932<u8"*     材料の種類一覧表　　 *">;
+  std::size_t row = 3;
   for (const MaterialEntry& entry : materialCatalogue)
-    for (std::string_view row : entry.screenRows)
-      if (!row.empty()) record(" ", row);
-  record(" ", "****************************");
-  return items;
+    for (std::string_view text : entry.screenRows)
+      if (!text.empty() && row++ == r) return text;
+  return {};
+}
+
+// Item i of the catalogue screen: each record is its carriage control, one skipped
+// column, its text and a record break. (Each item is made whole, not assigned, so
+// that every compiler can build the table while compiling.)
+constexpr textio::LayoutItem catalogueItem(std::size_t i) {
+  switch (i % 4) {
+    case 0:
+      return textio::TextItem{i == 0 ? "0" : " "};
+    case 1:
+      return textio::SkipItem{1};
+    case 2:
+      return textio::TextItem{catalogueRecordText(i / 4)};
+  }
+  return textio::RecordBreak{};
+}
+
+template <std::size_t... I>
+constexpr std::array<textio::LayoutItem, sizeof...(I)> buildCatalogueLayout(
+    std::index_sequence<I...>) {
+  return {{catalogueItem(I)...}};
 }
 
 }  // namespace detail
 
 // The catalogue screen: nineteen records and, from its final record break, an empty
 // twentieth.
-inline constexpr auto catalogueLayout = detail::buildCatalogueLayout();
+inline constexpr auto catalogueLayout =
+    detail::buildCatalogueLayout(std::make_index_sequence<detail::catalogueRecords * 4>{});
 
 inline constexpr textio::LayoutItem materialPrompt[] = {
-    textio::TextItem{" "}, textio::TextItem{" 番号（1･･･11）を選択: "}, textio::HoldLine{}};
+    textio::TextItem{" "}, textio::TextItem{textio::cp932<u8" 番号（1･･･11）を選択: ">}, textio::HoldLine{}};
 inline constexpr textio::LayoutItem materialChangePrompt[] = {
-    textio::TextItem{" "}, textio::TextItem{" 番号 (1･･･11) を選択: "}, textio::HoldLine{}};
+    textio::TextItem{" "}, textio::TextItem{textio::cp932<u8" 番号 (1･･･11) を選択: ">}, textio::HoldLine{}};
 
 inline constexpr textio::LayoutItem materialHeadLayout[] = {
-    textio::TextItem{"0"}, textio::SkipItem{6}, textio::TextItem{"材    質:"}};
+    textio::TextItem{"0"}, textio::SkipItem{6}, textio::TextItem{textio::cp932<u8"材    質:">}};
 
 // The entry with this number, or none.
 const MaterialEntry* findMaterial(std::int32_t number);

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "textio/cp932_text.h"
 #include "textio/records.h"
 
 namespace calc {
@@ -11,13 +12,13 @@ namespace calc {
 inline constexpr textio::IntField choiceField{2};
 inline constexpr textio::RealField quantityField{10, 0};
 
-inline constexpr std::string_view printQuestionText[] = {" 計算結果は、印字しますか。: "};
-inline constexpr std::string_view inputErrorText[] = {" 入力エラーです。再入力してください。"};
+inline constexpr std::string_view printQuestionText[] = {textio::cp932<u8" 計算結果は、印字しますか。: ">};
+inline constexpr std::string_view inputErrorText[] = {textio::cp932<u8" 入力エラーです。再入力してください。">};
 
 inline constexpr textio::LayoutItem bannerLayout[] = {
     textio::TextItem{"0"}, textio::SkipItem{1}, textio::TextItem{"********************************"}, textio::RecordBreak{},
     textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"*                              *"}, textio::RecordBreak{},
-    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"*  材料の温度膨張（伸び）計算  *"}, textio::RecordBreak{},
+    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{textio::cp932<u8"*  材料の温度膨張（伸び）計算  *">}, textio::RecordBreak{},
     textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"*   Ver. 4.13  Aug.10,1992     *"}, textio::RecordBreak{},
     textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"*   thermexp                   *"}, textio::RecordBreak{},
     textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"*   MIT License                *"}, textio::RecordBreak{},
@@ -27,33 +28,33 @@ inline constexpr textio::LayoutItem bannerLayout[] = {
 
 // Prompts hold their line: the answer is typed right behind them.
 inline constexpr textio::LayoutItem printOptionsPrompt[] = {
-    textio::TextItem{" "}, textio::TextItem{" 1･･･印字する  2･･･印字しない: "}, textio::HoldLine{}};
+    textio::TextItem{" "}, textio::TextItem{textio::cp932<u8" 1･･･印字する  2･･･印字しない: ">}, textio::HoldLine{}};
 inline constexpr textio::LayoutItem baseTemperaturePrompt[] = {
-    textio::TextItem{" "}, textio::TextItem{" 計算基準温度（℃）: "}, textio::HoldLine{}};
+    textio::TextItem{" "}, textio::TextItem{textio::cp932<u8" 計算基準温度（℃）: ">}, textio::HoldLine{}};
 inline constexpr textio::LayoutItem baseLengthPrompt[] = {
-    textio::TextItem{" "}, textio::TextItem{" 材料の基準長さ(mm): "}, textio::HoldLine{}};
+    textio::TextItem{" "}, textio::TextItem{textio::cp932<u8" 材料の基準長さ(mm): ">}, textio::HoldLine{}};
 inline constexpr textio::LayoutItem maxTemperaturePrompt[] = {
-    textio::TextItem{" "}, textio::TextItem{" 最高温度（℃）: "}, textio::HoldLine{}};
+    textio::TextItem{" "}, textio::TextItem{textio::cp932<u8" 最高温度（℃）: ">}, textio::HoldLine{}};
 inline constexpr textio::LayoutItem afterMenuPrompt[] = {
-    textio::TextItem{" "}, textio::TextItem{" 番号を選択："}, textio::HoldLine{}};
+    textio::TextItem{" "}, textio::TextItem{textio::cp932<u8" 番号を選択：">}, textio::HoldLine{}};
 inline constexpr textio::LayoutItem changeMenuPrompt[] = {
-    textio::TextItem{" "}, textio::TextItem{" 番号を選んで下さい: "}, textio::HoldLine{}};
+    textio::TextItem{" "}, textio::TextItem{textio::cp932<u8" 番号を選んで下さい: ">}, textio::HoldLine{}};
 
 // Ends with a record break: an empty line follows the menu.
 inline constexpr textio::LayoutItem afterMenuLayout[] = {
     textio::TextItem{"0"}, textio::SkipItem{1}, textio::TextItem{"****************************"}, textio::RecordBreak{},
-    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"*  1･･再計算（デ－タ入力） *"}, textio::RecordBreak{},
-    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"*  2･･つぎの計算をする     *"}, textio::RecordBreak{},
-    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"*  3･･終　了　　　　　　   *"}, textio::RecordBreak{},
+    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{textio::cp932<u8"*  1･･再計算（デ－タ入力） *">}, textio::RecordBreak{},
+    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{textio::cp932<u8"*  2･･つぎの計算をする     *">}, textio::RecordBreak{},
+    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{textio::cp932<u8"*  3･･終　了　　　　　　   *">}, textio::RecordBreak{},
     textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"****************************"}, textio::RecordBreak{},
 };
 
 inline constexpr textio::LayoutItem changeMenuLayout[] = {
     textio::TextItem{"0"}, textio::SkipItem{1}, textio::TextItem{"***********************"}, textio::RecordBreak{},
-    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"*  1･･基準温度を変更　*"}, textio::RecordBreak{},
-    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"*  2･･基準長さを変更  *"}, textio::RecordBreak{},
-    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"*  3･･材質の変更      *"}, textio::RecordBreak{},
-    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"*  4･･最高温度を変更  *"}, textio::RecordBreak{},
+    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{textio::cp932<u8"*  1･･基準温度を変更　*">}, textio::RecordBreak{},
+    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{textio::cp932<u8"*  2･･基準長さを変更  *">}, textio::RecordBreak{},
+    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{textio::cp932<u8"*  3･･材質の変更      *">}, textio::RecordBreak{},
+    textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{textio::cp932<u8"*  4･･最高温度を変更  *">}, textio::RecordBreak{},
     textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{"***********************"},
 };
 

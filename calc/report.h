@@ -5,36 +5,37 @@
 #include <string_view>
 
 #include "calc/state.h"
+#include "textio/cp932_text.h"
 #include "textio/records.h"
 
 namespace calc {
 
-inline constexpr std::string_view paperMessageText[] = {" 用紙をセットしてください:"};
+inline constexpr std::string_view paperMessageText[] = {textio::cp932<u8" 用紙をセットしてください:">};
 
 inline constexpr textio::LayoutItem reportHeaderLayout[] = {
-    textio::TextItem{" "}, textio::SkipItem{6}, textio::TextItem{"***** 材料の温度膨張（伸び量）計算 *****"}, textio::RecordBreak{},
+    textio::TextItem{" "}, textio::SkipItem{6}, textio::TextItem{textio::cp932<u8"***** 材料の温度膨張（伸び量）計算 *****">}, textio::RecordBreak{},
     textio::TextItem{" "}, textio::SkipItem{6}, textio::TextItem{"      thermexp  MIT License         "}, textio::RecordBreak{},
     textio::TextItem{" "}, textio::SkipItem{6}, textio::TextItem{"         Ver. 4.13  (H4.08.10)"},
 };
 
 // Values: baseTemperature, baseLength.
 inline constexpr textio::LayoutItem conditionsLayout[] = {
-    textio::TextItem{"0"}, textio::SkipItem{6}, textio::TextItem{"計算条件："}, textio::RecordBreak{},
-    textio::TextItem{" "}, textio::SkipItem{10}, textio::TextItem{"基準温度："}, textio::SkipItem{4}, textio::RealField{6, 2},
+    textio::TextItem{"0"}, textio::SkipItem{6}, textio::TextItem{textio::cp932<u8"計算条件：">}, textio::RecordBreak{},
+    textio::TextItem{" "}, textio::SkipItem{10}, textio::TextItem{textio::cp932<u8"基準温度：">}, textio::SkipItem{4}, textio::RealField{6, 2},
     textio::SkipItem{3}, textio::TextItem{"(DEG-C)"}, textio::RecordBreak{},
-    textio::TextItem{" "}, textio::SkipItem{10}, textio::TextItem{"基準長さ："}, textio::RealField{10, 2}, textio::SkipItem{3},
+    textio::TextItem{" "}, textio::SkipItem{10}, textio::TextItem{textio::cp932<u8"基準長さ：">}, textio::RealField{10, 2}, textio::SkipItem{3},
     textio::TextItem{"(mm)"},
 };
 
 // Values: maxTemperature, hotLength, elongation. The four skipped columns before a
 // 6.2 field line its point up with the 10.2 fields. Ends with an empty record.
 inline constexpr textio::LayoutItem resultsLayout[] = {
-    textio::TextItem{"0"}, textio::SkipItem{6}, textio::TextItem{"計算結果："}, textio::RecordBreak{},
-    textio::TextItem{" "}, textio::SkipItem{10}, textio::TextItem{"最高温度："}, textio::SkipItem{4}, textio::RealField{6, 2},
+    textio::TextItem{"0"}, textio::SkipItem{6}, textio::TextItem{textio::cp932<u8"計算結果：">}, textio::RecordBreak{},
+    textio::TextItem{" "}, textio::SkipItem{10}, textio::TextItem{textio::cp932<u8"最高温度：">}, textio::SkipItem{4}, textio::RealField{6, 2},
     textio::SkipItem{3}, textio::TextItem{"(DEG-C)"}, textio::RecordBreak{},
-    textio::TextItem{" "}, textio::SkipItem{10}, textio::TextItem{"材料長さ："}, textio::RealField{10, 2}, textio::SkipItem{3},
+    textio::TextItem{" "}, textio::SkipItem{10}, textio::TextItem{textio::cp932<u8"材料長さ：">}, textio::RealField{10, 2}, textio::SkipItem{3},
     textio::TextItem{"(mm)"}, textio::RecordBreak{},
-    textio::TextItem{" "}, textio::SkipItem{10}, textio::TextItem{"伸 び 量："}, textio::SkipItem{4}, textio::RealField{6, 2},
+    textio::TextItem{" "}, textio::SkipItem{10}, textio::TextItem{textio::cp932<u8"伸 び 量：">}, textio::SkipItem{4}, textio::RealField{6, 2},
     textio::SkipItem{3}, textio::TextItem{"(mm)"}, textio::RecordBreak{},
 };
 

@@ -25,6 +25,15 @@
 #include "tests/support/bytes.h"
 
 namespace e2e {
+
+// The program built with the tests, or another build of it named by
+// THERMEXP_PROGRAM (CI runs these tests against the program built by each
+// compiler).
+const char* programPath() {
+  const char* other = std::getenv("THERMEXP_PROGRAM");
+  return other != nullptr && other[0] != '\0' ? other : THERMEXP_BINARY;
+}
+
 namespace {
 
 // (<chrono> cannot be used here: its literals do not convert to the execution
@@ -42,7 +51,6 @@ constexpr Milliseconds runTimeLimit = 20000;
 // typed: anything the program writes behind its prompt shows before the echo.
 constexpr int settleTime = 30;
 
-const char* programPath() { return THERMEXP_BINARY; }
 
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));

@@ -11,6 +11,10 @@
 
 namespace e2e {
 
+// The program under test: the one built with the tests, or another build of it
+// named by the environment variable THERMEXP_PROGRAM.
+const char* programPath();
+
 enum class InputKind {
   File,     // the bytes, written to a temporary file
   Pipe,     // the bytes, written into a pipe that is then closed

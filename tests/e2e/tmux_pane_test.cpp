@@ -124,7 +124,7 @@ TEST(TmuxPane, BannerBoxLinesUpAndTheTextsReadAsJapanese) {
   bool started = false;
   const std::string printed =
       server.run("new-session -d -x 100 -y 40 -s calc \"env -i LC_ALL=C.UTF-8 PATH='" +
-                     directory.makeDirectory("empty-path") + "' '" + THERMEXP_BINARY + "'\"",
+                     directory.makeDirectory("empty-path") + "' '" + std::string(programPath()) + "'\"",
                  &started);
   ASSERT_TRUE(started) << printed;
 

@@ -1,0 +1,65 @@
+// Every text of the program's screens and reports, as the build encoded it, is the
+// table's own CP932 form of its characters: decoding it gives no unknown character
+// and encoding that again gives the same bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/catalogue.h"
+#include "calc/dialogue.h"
+#include "calc/report.h"
+#include "calc/screen.h"
+#include "tests/support/bytes.h"
+#include "textio/cp932.h"
+
+namespace {
+
+void collect(textio::Layout layout, std::vector<std::string_view>& texts) {
+  for (const textio::LayoutItem& item : layout)
+    if (const auto* text = std::get_if<textio::TextItem>(&item)) texts.push_back(text->text);
+}
+
+TEST(ProgramTexts, AreTheTablesEncodingOfTheirCharacters) {
+  std::vector<std::string_view> texts;
+  for (textio::Layout layout :
+       {textio::Layout(calc::bannerLayout), textio::Layout(calc::printOptionsPrompt),
+        textio::Layout(calc::baseTemperaturePrompt), textio::Layout(calc::baseLengthPrompt),
+        textio::Layout(calc::maxTemperaturePrompt), textio::Layout(calc::afterMenuPrompt),
+        textio::Layout(calc::changeMenuPrompt), textio::Layout(calc::afterMenuLayout),
+        textio::Layout(calc::changeMenuLayout), textio::Layout(calc::catalogueLayout),
+        textio::Layout(calc::materialPrompt), textio::Layout(calc::materialChangePrompt),
+        textio::Layout(calc::materialHeadLayout), textio::Layout(calc::reportHeaderLayout),
+        textio::Layout(calc::conditionsLayout), textio::Layout(calc::resultsLayout)})
+    collect(layout, texts);
+  for (const calc::MaterialEntry& entry : calc::materialCatalogue) {
+    collect(entry.materialNameLayout, texts);
+    texts.push_back(entry.reportName);
+  }
+  for (std::string_view text : {calc::printQuestionText[0], calc::inputErrorText[0],
+                                calc::paperMessageText[0]})
+    texts.push_back(text);
+  std::size_t doubleByte = 0;
+  for (std::string_view text : texts) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::string utf8(textio::Cp932Decoder::outputCapacity(text.size()), '\0');
+    textio::Cp932Decoder decoder;
+    auto* decoded = reinterpret_cast<unsigned char*>(utf8.data());
+    std::size_t length = decoder.decode(bytes, text.size(), decoded);
+    length += decoder.flush(decoded + length);
+    utf8.resize(length);
+    EXPECT_EQ(std::string::npos, utf8.find("\xEF\xBF\xBD")) << testing_support::escapeBytes(text);
+    std::string again(textio::Utf8Encoder::outputCapacity(utf8.size()), '\0');
+    textio::Utf8Encoder encoder;
+    auto* encoded = reinterpret_cast<unsigned char*>(again.data());
+    std::size_t encodedLength =
+        encoder.encode(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), encoded);
+    again.resize(encodedLength + encoder.flush(encoded + encodedLength));
+    EXPECT_BYTES(text, again);
+    for (unsigned char byte : text) doubleByte += byte >= 0x81 ? 1 : 0;
+  }
+  EXPECT_GT(doubleByte, 500u);  // the Japanese texts are all there
+}
+
+}  // namespace
