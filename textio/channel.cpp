@@ -43,9 +43,10 @@ void tellPrintOutcome(const PrintJobOutcome& outcome) {
                              "PRN: lp ended with signal %d; report not printed\r\n", outcome.value);
       break;
     case PrintJobOutcome::Kind::TimedOut:
-      length = std::snprintf(notice, sizeof notice, "%s",
-                             "PRN: lp did not end within 30 seconds; the report may not be "
-                             "printed\r\n");
+      length = std::snprintf(notice, sizeof notice,
+                             "PRN: lp did not end within %d seconds; the report may not be "
+                             "printed\r\n",
+                             outcome.value);
       break;
   }
   writeAll(standardError, std::string_view(notice, static_cast<std::size_t>(length)));

@@ -34,7 +34,7 @@ struct PrintJobOutcome {
     NoPrinter,   // no printer stream, and the spooler could not be started
     ExitStatus,  // the spooler ended with a non-zero status (value)
     Signal,      // a signal (value) ended the spooler
-    TimedOut,    // the spooler had not ended within the wait
+    TimedOut,    // the spooler had not ended within the wait (value, in seconds)
   };
   Kind kind = Kind::Printed;
   int value = 0;

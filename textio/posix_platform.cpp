@@ -24,8 +24,17 @@ namespace textio {
 
 namespace {
 
-// How long a released print job waits for lp to end.
-constexpr long spoolerWaitMilliseconds = 30000;
+// How long a released print job waits for lp to end, in seconds: 30, or what
+// THERMEXP_TEST_LP_WAIT_SECONDS says (1 to 30; for the tests, which cannot wait so
+// long for a spooler that never ends).
+long spoolerWaitSeconds() {
+  const char* setting = std::getenv("THERMEXP_TEST_LP_WAIT_SECONDS");
+  if (setting != nullptr) {
+    long seconds = std::strtol(setting, nullptr, 10);
+    if (seconds >= 1 && seconds <= 30) return seconds;
+  }
+  return 30;
+}
 
 // Waits until the descriptor is ready for events, for a handle that its parent
 // left non-blocking.
@@ -259,9 +268,10 @@ class PosixPlatform final : public Platform {
     return {static_cast<long>(written), 0};
   }
 
-  // Waits for lp to end, at most spoolerWaitMilliseconds; one still running then is
+  // Waits for lp to end, at most spoolerWaitSeconds(); one still running then is
   // left to finish on its own.
   PrintJobOutcome waitForSpooler() {
+    const long waitSeconds = spoolerWaitSeconds();
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
@@ -274,8 +284,8 @@ class PosixPlatform final : public Platform {
         return {};
       }
       if (ended < 0 && errno != EINTR) return {};
-      if (millisecondsSince(start) >= spoolerWaitMilliseconds)
-        return {PrintJobOutcome::Kind::TimedOut, static_cast<int>(spoolerWaitMilliseconds / 1000)};
+      if (millisecondsSince(start) >= 1000 * waitSeconds)
+        return {PrintJobOutcome::Kind::TimedOut, static_cast<int>(waitSeconds)};
       timespec pause{0, 5 * 1000 * 1000};
       nanosleep(&pause, nullptr);
     }
