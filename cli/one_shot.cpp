@@ -7,6 +7,7 @@
 
 #include "calc/calculation.h"
 #include "calc/catalogue.h"
+#include "cli/svg_chart.h"
 #include "cli/table_writers.h"
 #include "textio/field_conversion.h"
 #include "textio/program_end.h"
@@ -49,24 +50,34 @@ calc::CalcState stateFor(const Request& request, const calc::MaterialEntry& entr
 
 // The results are monotonic in the maximum temperature: when neither end overflows,
 // no row can. An overflow ends the run with the math failure report before any row.
-void checkTheEnds(const Request& request) {
+// Gives the ends of the temperatures and of the elongations, for the chart's scales.
+ChartFrame checkTheEnds(const Request& request) {
   const Temperatures& temperatures = request.maxTemperatures;
-  float lowest, highest;
+  ChartFrame frame;
   if (temperatures.range) {
-    lowest = valueOf(temperatures.range->text(0));
-    highest = valueOf(temperatures.range->text(temperatures.range->count() - 1));
+    frame.lowestTemperature = valueOf(temperatures.range->text(0));
+    frame.highestTemperature = valueOf(temperatures.range->text(temperatures.range->count() - 1));
   } else {
     auto [low, high] = std::minmax_element(temperatures.values.begin(), temperatures.values.end());
-    lowest = *low;
-    highest = *high;
+    frame.lowestTemperature = *low;
+    frame.highestTemperature = *high;
   }
+  bool first = true;
   for (std::int32_t number : request.materials) {
     const calc::MaterialEntry& entry = *calc::findMaterial(number);
-    for (float temperature : {lowest, highest}) {
+    for (float temperature : {frame.lowestTemperature, frame.highestTemperature}) {
       calc::CalcState state = stateFor(request, entry, temperature);
       calc::computeExpansion(state);
+      if (first || state.elongation < frame.lowestElongation) frame.lowestElongation = state.elongation;
+      if (first || state.elongation > frame.highestElongation) frame.highestElongation = state.elongation;
+      first = false;
     }
   }
+  frame.baseTemperature = request.baseTemperature;
+  frame.baseLength = request.baseLength;
+  frame.pointsPerLine = temperatures.count();
+  frame.materials = request.materials;
+  return frame;
 }
 
 void writeTable(const Request& request, TableWriter& writer) {
@@ -110,7 +121,7 @@ void runRequest(const Request& request, textio::Platform& raw) {
     case Request::Action::Calculate:
       break;
   }
-  checkTheEnds(request);
+  const ChartFrame frame = checkTheEnds(request);
   if (request.format == Format::Report) {
     ReportWriter writer;
     writeTable(request, writer);
@@ -119,6 +130,9 @@ void runRequest(const Request& request, textio::Platform& raw) {
   auto out = std::make_unique<RawOutput>(raw);
   if (request.format == Format::Csv) {
     CsvWriter writer(*out);
+    writeTable(request, writer);
+  } else if (request.format == Format::Svg) {
+    SvgWriter writer(*out, frame);
     writeTable(request, writer);
   } else {
     JsonWriter writer(*out);

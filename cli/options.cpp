@@ -26,14 +26,16 @@ const char helpText[] =
     "  -t, --max-temperature=LIST   maximum temperatures, degrees C, separated by\n"
     "                               commas, or one range FROM:TO:STEP\n"
     "  -f, --format=FORMAT          report (Shift-JIS, as the interactive report),\n"
-    "                               csv or json (UTF-8); with --materials: text,\n"
-    "                               csv or json\n"
+    "                               csv or json (UTF-8), or svg (a chart of the\n"
+    "                               elongation against the maximum temperature);\n"
+    "                               with --materials: text, csv or json\n"
     "      --materials              list the eleven materials and their coefficients\n"
     "  -h, --help                   show this help and exit\n"
     "  -V, --version                show the version and exit\n"
     "\n"
     "A value is [sign] digits [. digits] with an optional exponent (e or E), at most\n"
-    "100 bytes. A table has at most 10000000 rows.\n"
+    "100 bytes. A table has at most 10000000 rows, a chart at most 10000 points\n"
+    "for each material.\n"
     "\n"
     "Exit status: 0 done, 1 a write failed, 2 the command line was refused, 132 a\n"
     "result beyond single precision.\n";
@@ -182,10 +184,11 @@ std::string parseFormat(std::string_view text, bool listing, Format& format) {
   if (text == "csv") format = Format::Csv;
   else if (text == "json") format = Format::Json;
   else if (!listing && text == "report") format = Format::Report;
+  else if (!listing && text == "svg") format = Format::Svg;
   else if (listing && text == "text") format = Format::Text;
   else
     return "invalid format " + quoted(text) +
-           (listing ? " (choose text, csv or json)" : " (choose report, csv or json)");
+           (listing ? " (choose text, csv or json)" : " (choose report, csv, json or svg)");
   return {};
 }
 
@@ -275,6 +278,8 @@ std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
     if (!given[i]) return Refusal{missing[i]};
   if (request.materials.size() > maxRows / request.maxTemperatures.count())
     return Refusal{"the table would have more than 10000000 rows"};
+  if (request.format == Format::Svg && request.maxTemperatures.count() > maxChartPoints)
+    return Refusal{"the chart would have more than 10000 points per material"};
   return request;
 }
 

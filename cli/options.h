@@ -13,8 +13,9 @@
 namespace cli {
 
 inline constexpr std::uint64_t maxRows = 10000000;
+inline constexpr std::uint64_t maxChartPoints = 10000;  // per material, in a chart
 
-enum class Format { Report, Csv, Json, Text };
+enum class Format { Report, Csv, Json, Svg, Text };
 
 // The maximum temperatures of a calculation: values given one by one, or a range.
 struct Temperatures {

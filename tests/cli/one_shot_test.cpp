@@ -194,7 +194,7 @@ TEST_F(OneShot, HelpVersionAndRefusals) {
   EXPECT_EQ(2, refused.status);
   EXPECT_BYTES("", refused.output);
   EXPECT_BYTES(
-      "thermexp: invalid format 'xml' (choose report, csv or json)\n"
+      "thermexp: invalid format 'xml' (choose report, csv, json or svg)\n"
       "Try 'thermexp --help' for more information.\n",
       refused.errorOutput);
 }

@@ -76,7 +76,7 @@ TEST(CommandLineOptions, Refusals) {
        "invalid range '1e-99:1:1e-99' (FROM:TO:STEP with STEP > 0 and FROM <= TO)"},
       {{"-t", "0:10000000:1"}, "the table would have more than 10000000 rows"},
       {with({"-m", "all", "-t", "1:1000000:1"}), "the table would have more than 10000000 rows"},
-      {with({"-f", "text"}), "invalid format 'text' (choose report, csv or json)"},
+      {with({"-f", "text"}), "invalid format 'text' (choose report, csv, json or svg)"},
       {{"--materials", "-f", "report"}, "invalid format 'report' (choose text, csv or json)"},
       {{"-f", "report", "--materials"}, "invalid format 'report' (choose text, csv or json)"},
       {{"--materials", "-b", "20"}, "--materials takes no calculation options"},
