@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -138,21 +139,32 @@ int millisecondsUntil(Milliseconds deadline) {
   return left < 0 ? 0 : static_cast<int>(left) + 1;
 }
 
-// Waits for the child until the deadline, then kills it. Gives the wait status and
-// whether it had to be killed.
-std::pair<int, bool> reap(pid_t pid, Milliseconds deadline) {
+struct Reaped {
   int status = 0;
+  bool killed = false;
+  double cpuSeconds = 0;  // user and system time, with the children it waited for
+};
+
+// Waits for the child until the deadline, then kills it.
+Reaped reap(pid_t pid, Milliseconds deadline) {
+  Reaped reaped;
+  rusage usage{};
   for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return {status, false};
-    if (done < 0 && errno != EINTR) return {0, false};
-    if (now() >= deadline) break;
+    pid_t done = wait4(pid, &reaped.status, WNOHANG, &usage);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return reaped;
+    if (now() >= deadline) {
+      kill(pid, SIGKILL);
+      while (wait4(pid, &reaped.status, 0, &usage) < 0 && errno == EINTR) {
+      }
+      reaped.killed = true;
+      break;
+    }
     poll(nullptr, 0, 2);
   }
-  kill(pid, SIGKILL);
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return {status, true};
+  reaped.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return reaped;
 }
 
 template <typename Result>
@@ -216,7 +228,7 @@ RunResult runProgram(const RunOptions& options) {
   std::string outputPath = scratch.path() + "/output";
 
   int inputSource = -1;  // descriptor that becomes the program's 0
-  int inputWriter = -1;  // the test's end of the input pipe
+  int inputWriter = -1;  // the test's end of the input pipe or socket
   switch (options.inputKind) {
     case InputKind::File:
       inputSource = highDescriptor(open(scratch.writeFile("input", options.input).c_str(),
@@ -227,6 +239,7 @@ RunResult runProgram(const RunOptions& options) {
       inputSource = input.readEnd;
       inputWriter = input.writeEnd;
       setNonBlocking(inputWriter);
+      if (options.inputNonBlocking) setNonBlocking(inputSource);
       break;
     }
     case InputKind::DevNull:
@@ -234,18 +247,56 @@ RunResult runProgram(const RunOptions& options) {
       break;
     case InputKind::Closed:
       break;
+    case InputKind::Directory:
+      inputSource =
+          highDescriptor(open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      break;
+    case InputKind::FailingSocket: {
+      int ends[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) fail("socketpair");
+      inputSource = highDescriptor(ends[0]);
+      inputWriter = highDescriptor(ends[1]);
+      // A byte waiting at the test's end, never read: closing that end then resets
+      // the connection instead of ending it.
+      if (write(inputSource, "x", 1) != 1) fail("write");
+      setNonBlocking(inputWriter);
+      break;
+    }
   }
   int printerSource = -1;
-  if (options.printerFile) {
+  Pipe printerPipe;
+  if (options.printerPipe) {
+    printerPipe = makePipe();
+    printerSource = printerPipe.writeEnd;
+  } else if (options.printerFile) {
     printerSource = highDescriptor(
         open(printerPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   }
   Pipe output = makePipe();
-  Pipe errors = makePipe();
+  Pipe errors;
+  int errorSource = -1;
+  switch (options.errorTarget) {
+    case ErrorTarget::Pipe:
+      errors = makePipe();
+      errorSource = errors.writeEnd;
+      break;
+    case ErrorTarget::Closed:
+      break;
+    case ErrorTarget::DevFull:
+      errorSource = highDescriptor(open("/dev/full", O_WRONLY | O_CLOEXEC));
+      break;
+    case ErrorTarget::ReadOnly:
+      errorSource = highDescriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
+      break;
+  }
   int outputFile = -1;
   if (options.outputFile) {
     outputFile = highDescriptor(
         open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  }
+  if (options.outputsNonBlocking) {
+    setNonBlocking(output.writeEnd);
+    if (printerPipe.writeEnd >= 0) setNonBlocking(printerPipe.writeEnd);
   }
   const char* binary = programPath();
   char* arguments[] = {const_cast<char*>(binary), nullptr};
@@ -262,7 +313,11 @@ RunResult runProgram(const RunOptions& options) {
       close(0);
     }
     dup2(outputFile >= 0 ? outputFile : output.writeEnd, 1);
-    dup2(errors.writeEnd, 2);
+    if (errorSource >= 0) {
+      dup2(errorSource, 2);
+    } else {
+      close(2);
+    }
     close(3);
     if (printerSource >= 0) {
       dup2(printerSource, 4);
@@ -276,52 +331,122 @@ RunResult runProgram(const RunOptions& options) {
 
   closeIfOpen(inputSource);
   closeIfOpen(printerSource);
+  printerPipe.writeEnd = -1;
   closeIfOpen(outputFile);
   closeIfOpen(output.writeEnd);
-  closeIfOpen(errors.writeEnd);
+  closeIfOpen(errorSource);
+  errors.writeEnd = -1;
   setNonBlocking(output.readEnd);
-  setNonBlocking(errors.readEnd);
+  if (errors.readEnd >= 0) setNonBlocking(errors.readEnd);
+  if (printerPipe.readEnd >= 0) setNonBlocking(printerPipe.readEnd);
 
   RunResult result;
   auto deadline = now() + runTimeLimit;
+  const bool socketInput = options.inputKind == InputKind::FailingSocket;
   std::size_t inputWritten = 0;
-  if (inputWriter >= 0 && options.input.empty()) closeIfOpen(inputWriter);
-  while ((output.readEnd >= 0 || errors.readEnd >= 0) && now() < deadline) {
+  std::size_t nextHold = 0;
+  std::size_t holdSearchFrom = 0;
+  Milliseconds holdReleasedAt = -1;  // the time the next hold lets go, once known
+  constexpr Milliseconds slowReadInterval = 10;
+  constexpr std::size_t slowReadSize = 4096;
+  Milliseconds nextSlowRead = now();
+  if (inputWriter >= 0 && options.input.empty() && !socketInput) closeIfOpen(inputWriter);
+
+  struct Stream {
+    int* fd;
+    std::string* into;
+    bool slow;
+  };
+  const std::vector<Stream> streams = {
+      {&output.readEnd, &result.output, options.readSlowly},
+      {&errors.readEnd, &result.errorOutput, false},
+      {&printerPipe.readEnd, &result.printed, options.readSlowly},
+  };
+  auto anyStreamOpen = [&] {
+    for (const Stream& stream : streams)
+      if (*stream.fd >= 0) return true;
+    return false;
+  };
+  while (anyStreamOpen() && now() < deadline) {
+    // The holds that the output and the time have let go.
+    while (nextHold < options.inputHolds.size() &&
+           inputWritten >= options.inputHolds[nextHold].offset) {
+      const InputHold& hold = options.inputHolds[nextHold];
+      if (holdReleasedAt < 0) {
+        std::size_t found = result.output.find(hold.afterOutput, holdSearchFrom);
+        if (found == std::string::npos) break;
+        holdSearchFrom = found + hold.afterOutput.size();
+        holdReleasedAt = now() + hold.delayMilliseconds;
+      }
+      if (now() < holdReleasedAt) break;
+      holdReleasedAt = -1;
+      ++nextHold;
+    }
+    const std::size_t writeLimit = nextHold < options.inputHolds.size()
+                                       ? options.inputHolds[nextHold].offset
+                                       : options.input.size();
+    if (inputWriter >= 0 && inputWritten == options.input.size()) {
+      if (!socketInput || result.output.find(options.inputFailsAfter) != std::string::npos)
+        closeIfOpen(inputWriter);
+    }
+
+    Milliseconds wakeUp = deadline;
+    if (holdReleasedAt >= 0 && holdReleasedAt < wakeUp) wakeUp = holdReleasedAt;
+    const bool slowReadDue = now() >= nextSlowRead;
+    if (options.readSlowly && !slowReadDue && nextSlowRead < wakeUp) wakeUp = nextSlowRead;
     std::vector<pollfd> watched;
-    if (output.readEnd >= 0) watched.push_back({output.readEnd, POLLIN, 0});
-    if (errors.readEnd >= 0) watched.push_back({errors.readEnd, POLLIN, 0});
-    if (inputWriter >= 0) watched.push_back({inputWriter, POLLOUT, 0});
-    if (poll(watched.data(), watched.size(), millisecondsUntil(deadline)) < 0 && errno != EINTR)
+    for (const Stream& stream : streams)
+      if (*stream.fd >= 0 && (!stream.slow || slowReadDue))
+        watched.push_back({*stream.fd, POLLIN, 0});
+    if (inputWriter >= 0 && inputWritten < writeLimit)
+      watched.push_back({inputWriter, POLLOUT, 0});
+    if (poll(watched.data(), watched.size(), millisecondsUntil(wakeUp)) < 0 && errno != EINTR)
       fail("poll");
+    bool slowReadDone = false;
     for (const pollfd& entry : watched) {
       if (entry.revents == 0) continue;
-      if (entry.fd == output.readEnd) {
-        if (!drain(output.readEnd, result.output)) closeIfOpen(output.readEnd);
-      } else if (entry.fd == errors.readEnd) {
-        if (!drain(errors.readEnd, result.errorOutput)) closeIfOpen(errors.readEnd);
-      } else if (entry.fd == inputWriter) {
+      if (entry.fd == inputWriter) {
         ssize_t count = write(inputWriter, options.input.data() + inputWritten,
-                              options.input.size() - inputWritten);
+                              writeLimit - inputWritten);
         if (count > 0) inputWritten += static_cast<std::size_t>(count);
         // A program that has stopped reading gives EPIPE: the rest is not wanted.
-        if ((count < 0 && errno != EAGAIN && errno != EINTR) ||
-            inputWritten == options.input.size())
+        if (count < 0 && errno != EAGAIN && errno != EINTR) {
           closeIfOpen(inputWriter);
+          inputWritten = options.input.size();
+        }
+        continue;
+      }
+      for (const Stream& stream : streams) {
+        if (entry.fd != *stream.fd) continue;
+        if (!stream.slow) {
+          if (!drain(*stream.fd, *stream.into)) closeIfOpen(*stream.fd);
+          break;
+        }
+        char buffer[slowReadSize];
+        ssize_t count = read(*stream.fd, buffer, sizeof buffer);
+        if (count > 0) {
+          stream.into->append(buffer, static_cast<std::size_t>(count));
+          slowReadDone = true;
+        } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+          closeIfOpen(*stream.fd);
+        }
+        break;
       }
     }
+    if (slowReadDone) nextSlowRead = now() + slowReadInterval;
   }
   closeIfOpen(inputWriter);
-  closeIfOpen(output.readEnd);
-  closeIfOpen(errors.readEnd);
+  for (const Stream& stream : streams) closeIfOpen(*stream.fd);
 
-  auto [status, killed] = reap(pid, deadline);
-  takeStatus(result, status);
-  if (killed) {
+  Reaped reaped = reap(pid, deadline);
+  takeStatus(result, reaped.status);
+  result.cpuSeconds = reaped.cpuSeconds;
+  if (reaped.killed) {
     result.timedOut = true;
     ADD_FAILURE() << "the program did not end within the time limit and was killed; "
                   << "its output so far: " << testing_support::escapeBytes(result.output);
   }
-  if (options.printerFile) result.printed = scratch.readFile("printer");
+  if (options.printerFile && !options.printerPipe) result.printed = scratch.readFile("printer");
   if (options.outputFile) result.output = scratch.readFile("output");
   return result;
 }
@@ -351,6 +476,12 @@ TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps,
   if (pid < 0) fail("forkpty");
   if (pid == 0) {
     resetSignalsInChild();
+    if (options.hangupIgnored) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(SIGHUP, &ignore, nullptr);
+    }
     // The bytes the program writes reach the master unchanged: no LF to CR LF.
     termios settings;
     if (tcgetattr(0, &settings) == 0) {
@@ -427,13 +558,15 @@ TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps,
     kill(pid, SIGKILL);
     result.timedOut = true;
   }
+  if (options.hangUpAfterSteps) closeIfOpen(master);
   while (now() < deadline && readFor(millisecondsUntil(deadline))) {
   }
   closeIfOpen(master);
   closeIfOpen(errors.readEnd);
-  auto [status, killed] = reap(pid, deadline);
-  takeStatus(result, status);
-  if (killed && !lost) {
+  Reaped reaped = reap(pid, deadline);
+  takeStatus(result, reaped.status);
+  result.cpuSeconds = reaped.cpuSeconds;
+  if (reaped.killed && !lost) {
     result.timedOut = true;
     ADD_FAILURE() << "the program did not end within the time limit and was killed; "
                   << "its output: " << testing_support::escapeBytes(result.output);

@@ -4,6 +4,7 @@
 // and fails the test.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,10 +17,33 @@ namespace e2e {
 const char* programPath();
 
 enum class InputKind {
-  File,     // the bytes, written to a temporary file
-  Pipe,     // the bytes, written into a pipe that is then closed
-  DevNull,  // /dev/null
-  Closed,   // no descriptor 0 at all
+  File,       // the bytes, written to a temporary file
+  Pipe,       // the bytes, written into a pipe that is then closed
+  DevNull,    // /dev/null
+  Closed,     // no descriptor 0 at all
+  Directory,  // a directory opened for reading: every read fails (EISDIR)
+  // A stream socket that gives the bytes, then fails: once they are all written and
+  // the output holds RunOptions::inputFailsAfter, the test's end is closed with a
+  // byte of its own unread, so that the program's next read fails (ECONNRESET).
+  FailingSocket,
+};
+
+// Where the program's standard error goes.
+enum class ErrorTarget {
+  Pipe,      // a pipe, whose bytes come back as errorOutput
+  Closed,    // no descriptor 2 at all
+  DevFull,   // /dev/full: every write fails (ENOSPC)
+  ReadOnly,  // /dev/null opened for reading only: every write fails (EBADF)
+};
+
+// A point at which the input, fed through a pipe or a socket, is held back: the
+// bytes from `offset` on are written only once the output holds `afterOutput` (any
+// output will do when it is empty) and `delayMilliseconds` more have passed since
+// both that text came and the bytes before the offset were written.
+struct InputHold {
+  std::size_t offset = 0;
+  std::string afterOutput;
+  int delayMilliseconds = 0;
 };
 
 struct RunOptions {
@@ -39,6 +63,23 @@ struct RunOptions {
   std::string workingDirectory;
   // Standard output to a temporary file rather than a pipe.
   bool outputFile = false;
+
+  // For InputKind::Pipe: the pipe's read end left non-blocking (O_NONBLOCK on the
+  // open file, which the program shares), as a careless parent may leave it.
+  bool inputNonBlocking = false;
+  // For InputKind::Pipe and InputKind::FailingSocket, in ascending offsets.
+  std::vector<InputHold> inputHolds;
+  // For InputKind::FailingSocket: the text after which the input fails.
+  std::string inputFailsAfter;
+  ErrorTarget errorTarget = ErrorTarget::Pipe;
+  // Descriptor 4 the write end of a pipe that the test reads, whose bytes come back
+  // as `printed` (instead of printerFile).
+  bool printerPipe = false;
+  // The write ends of the output pipe and of the printer pipe left non-blocking.
+  bool outputsNonBlocking = false;
+  // The output pipe and the printer pipe read slowly: at most 4 KiB from each every
+  // 10 ms, so that a program writing fast fills them.
+  bool readSlowly = false;
 };
 
 struct RunResult {
@@ -49,6 +90,7 @@ struct RunResult {
   bool signaled = false;    // the program died by a signal (then exitStatus is -1)
   int signal = 0;
   bool timedOut = false;  // killed at the time limit; the test has already failed
+  double cpuSeconds = 0;  // user and system time of the program and what it waited for
 };
 
 RunResult runProgram(const RunOptions& options);
@@ -89,6 +131,7 @@ struct TerminalResult {
   bool signaled = false;
   int signal = 0;
   bool timedOut = false;  // a step's text did not come, or the program did not end
+  double cpuSeconds = 0;  // user and system time of the program and what it waited for
 };
 
 struct TerminalOptions {
@@ -103,6 +146,11 @@ struct TerminalOptions {
   // Standard input from a temporary file of these bytes instead of the terminal,
   // as `thermexp < answers` typed at a shell.
   std::optional<std::string> inputFile;
+  // The program starts with SIGHUP ignored, as under nohup.
+  bool hangupIgnored = false;
+  // Once the steps are done, the terminal hangs up (its master side is closed)
+  // instead of being read to the program's end.
+  bool hangUpAfterSteps = false;
 };
 
 // Runs the program with standard input and standard output on the slave side of a
