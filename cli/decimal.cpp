@@ -198,21 +198,21 @@ std::optional<DecimalRange> DecimalRange::make(const Decimal& from, const Decima
 
 std::string DecimalRange::textOf(bool negative, const Natural& magnitude) const {
   std::string digits = magnitude.digits();
-  std::string text;
-  if (negative && !magnitude.isZero()) text += '-';
+  std::string shown;
+  if (negative && !magnitude.isZero()) shown += '-';
   if (scaleExponent_ >= 0) {
-    text += digits;
-    if (!magnitude.isZero()) text.append(static_cast<std::size_t>(scaleExponent_), '0');
-    return text;
+    shown += digits;
+    if (!magnitude.isZero()) shown.append(static_cast<std::size_t>(scaleExponent_), '0');
+    return shown;
   }
   const std::size_t decimals = static_cast<std::size_t>(-scaleExponent_);
   if (digits.size() <= decimals) digits.insert(0, decimals - digits.size() + 1, '0');
   std::string whole = digits.substr(0, digits.size() - decimals);
   std::string fraction = digits.substr(digits.size() - decimals);
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  text += whole;
-  if (!fraction.empty()) text += "." + fraction;
-  return text;
+  shown += whole;
+  if (!fraction.empty()) shown += "." + fraction;
+  return shown;
 }
 
 std::string DecimalRange::text(std::uint64_t index) const {

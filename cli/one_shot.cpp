@@ -28,6 +28,7 @@ void writeRaw(textio::Platform& raw, int handle, std::string_view text) {
 
 [[noreturn]] void endWith(textio::Platform& raw, int status) {
   raw.endProcess(status);
+  // cppcheck-suppress unreachableCode ; kept against an endProcess that returns after all
   std::abort();  // a platform's endProcess never returns
 }
 

@@ -101,7 +101,7 @@ std::string shown(std::string_view text) {
     std::size_t length = utf8Length(text);
     if (length == 0 || first < 0x20 || first == 0x7F) {
       char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", first);
+      (void)std::snprintf(escaped, sizeof escaped, "\\x%02X", first);
       out += escaped;
       length = 1;
     } else {
@@ -154,7 +154,7 @@ std::string parseMaterials(std::string_view text, std::vector<std::int32_t>& mat
 std::string parseTemperatures(std::string_view text, Temperatures& temperatures) {
   temperatures = Temperatures{};
   if (text.find(':') != std::string_view::npos) {
-    const std::string refused =
+    std::string refused =
         "invalid range " + quoted(text) + " (FROM:TO:STEP with STEP > 0 and FROM <= TO)";
     std::vector<std::string_view> parts = split(text, ':');
     if (parts.size() != 3) return refused;

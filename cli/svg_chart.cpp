@@ -40,7 +40,7 @@ std::string_view dashOf(std::size_t line) {
 
 std::string pixels(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f", value);
+  (void)std::snprintf(text, sizeof text, "%.2f", value);
   return text;
 }
 
@@ -82,7 +82,7 @@ Axis chooseAxis(double lowest, double highest) {
   // Two ticks at the ends, should no round step fit (it always does).
   Axis chosen{lowest, highest, span, 0};
   // From a step that gives too many ticks upward, the first that gives at most ten.
-  for (double power = roundStep(span) / 100;; power *= 10) {
+  for (double power = roundStep(span) / 100;; power *= 10) {  // NOLINT(cert-flp30-c): ends on a return
     for (double factor : {1.0, 2.0, 5.0}) {
       Axis axis;
       axis.step = factor * power;
@@ -101,7 +101,7 @@ Axis chooseAxis(double lowest, double highest) {
 std::string tickLabel(const Axis& axis, double value) {
   if (std::fabs(value) < axis.step / 2) value = 0;
   char text[64];
-  std::snprintf(text, sizeof text, "%.*f", axis.decimals, value);
+  (void)std::snprintf(text, sizeof text, "%.*f", axis.decimals, value);
   return text;
 }
 

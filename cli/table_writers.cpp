@@ -40,6 +40,7 @@ void RawOutput::flush() {
       platform_.write(textio::standardError, reinterpret_cast<const unsigned char*>(message.data()),
                       message.size());
       platform_.endProcess(1);
+      // cppcheck-suppress unreachableCode ; kept against an endProcess that returns after all
       std::abort();  // a platform's endProcess never returns
     }
     bytes += result.count;
@@ -93,7 +94,7 @@ std::string jsonString(std::string_view text) {
       string += c;
     } else if (byte < 0x20) {
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
+      (void)std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
       string += escaped;
     } else {
       string += c;
@@ -117,7 +118,9 @@ std::string numberText(float value) {
 
 std::string_view RowLead::of(const calc::MaterialEntry& entry, const calc::CalcState& state) {
   const float figures[3] = {state.coefficient, state.baseTemperature, state.baseLength};
+  // The bits are compared on purpose: -0 and 0 print apart.
   if (!text_.empty() && material_ == entry.number &&
+      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison,cert-exp42-c,cert-flp37-c)
       std::memcmp(figures, figures_, sizeof figures) == 0)
     return text_;
   material_ = entry.number;

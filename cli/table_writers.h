@@ -19,6 +19,7 @@ namespace cli {
 // system's message on standard error, exit status 1.
 class RawOutput {
  public:
+  // cppcheck-suppress uninitMemberVar ; buffer_ is written before it is read, up to length_
   explicit RawOutput(textio::Platform& platform) : platform_(platform) {}
   RawOutput(const RawOutput&) = delete;
   RawOutput& operator=(const RawOutput&) = delete;

@@ -105,7 +105,7 @@ void beginInput(Channel& input) {
 
 void endInput(Channel& input) { input.lineOpen = false; }
 
-void breakLine(Channel& channel) {
+void breakLine(const Channel& channel) {
   if (channel.lineOpen) writeAll(channel.handle, lineEnd, sizeof lineEnd);
 }
 

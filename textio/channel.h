@@ -54,7 +54,7 @@ void releaseChannel(int number);
 void beginInput(Channel& input);
 void endInput(Channel& input);
 // Writes the owed line end (if any) and changes no state: for the pause and stop.
-void breakLine(Channel& channel);
+void breakLine(const Channel& channel);
 // Writes the owed line end (if any) and clears lineOpen: for closing a channel.
 void closeLine(Channel& channel);
 

@@ -17,6 +17,7 @@ namespace cp932_text {
 template <std::size_t N>
 struct Utf8Literal {
   char8_t bytes[N]{};
+  // cppcheck-suppress noExplicitConstructor ; implicit, so that cp932<u8"..."> takes a literal as it stands
   consteval Utf8Literal(const char8_t (&text)[N]) {
     for (std::size_t i = 0; i < N; ++i) bytes[i] = text[i];
   }

@@ -22,9 +22,9 @@ void beginCheckedArithmetic() { std::feclearexcept(FE_ALL_EXCEPT); }
 
 float storeSingle(long double working) {
   volatile float stored = static_cast<float>(working);
-  if (std::fetestexcept(FE_INVALID)) reportMathFailure(mathInvalid);
-  if (std::fetestexcept(FE_DIVBYZERO)) reportMathFailure(mathDivideByZero);
-  if (std::fetestexcept(FE_OVERFLOW)) reportMathFailure(mathOverflow);
+  if (std::fetestexcept(FE_INVALID) != 0) reportMathFailure(mathInvalid);
+  if (std::fetestexcept(FE_DIVBYZERO) != 0) reportMathFailure(mathDivideByZero);
+  if (std::fetestexcept(FE_OVERFLOW) != 0) reportMathFailure(mathOverflow);
   return stored;
 }
 

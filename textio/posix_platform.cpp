@@ -18,6 +18,7 @@
 
 #include "textio/terminal_presentation.h"
 
+// NOLINTNEXTLINE(readability-redundant-declaration): POSIX has the program declare it; glibc only with _GNU_SOURCE
 extern char** environ;
 
 namespace textio {
@@ -194,7 +195,7 @@ class PosixPlatform final : public Platform {
   // same bytes.
   static TransferResult readRoom(int handle, unsigned char* buffer, std::size_t size) {
     if (size == 0) return {0, 0};
-    if (isatty(handle)) return readOnce(handle, buffer, size);
+    if (isatty(handle) == 1) return readOnce(handle, buffer, size);
     std::size_t total = 0;
     while (total < size && (total == 0 || buffer[total - 1] != '\n')) {
       TransferResult part = readOnce(handle, buffer + total, size - total);
@@ -270,7 +271,7 @@ class PosixPlatform final : public Platform {
 
   // Waits for lp to end, at most spoolerWaitSeconds(); one still running then is
   // left to finish on its own.
-  PrintJobOutcome waitForSpooler() {
+  PrintJobOutcome waitForSpooler() const {
     const long waitSeconds = spoolerWaitSeconds();
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -286,7 +287,7 @@ class PosixPlatform final : public Platform {
       if (ended < 0 && errno != EINTR) return {};
       if (millisecondsSince(start) >= 1000 * waitSeconds)
         return {PrintJobOutcome::Kind::TimedOut, static_cast<int>(waitSeconds)};
-      timespec pause{0, 5 * 1000 * 1000};
+      timespec pause{0, 5L * 1000 * 1000};
       nanosleep(&pause, nullptr);
     }
   }

@@ -43,6 +43,7 @@ void endProgram(int status) {
   if (printerConnected()) releaseChannel(printerChannelNumber);
   closeLine(console);
   platform().endProcess(status);
+  // cppcheck-suppress unreachableCode ; kept (and compiled in) against an endProcess that returns after all
   std::abort();  // a platform's endProcess never returns
 }
 

@@ -18,7 +18,7 @@ std::string_view markerOf(float x) {
   std::uint32_t fraction = bits & 0x007FFFFFu;
   if (fraction == 0) return "1#INF";
   if (bits == 0xFFC00000u) return "1#IND";
-  if (fraction & 0x00400000u) return "1#QNAN";
+  if ((fraction & 0x00400000u) != 0) return "1#QNAN";
   return "1#SNAN";
 }
 
@@ -135,6 +135,7 @@ RealText renderReal(float x, int width, int decimals) {
     int exponent = 0;
     std::from_chars(c + (c[1] == '+' ? 2 : 1), result.ptr, exponent);
     e = exponent + 1;
+    // cppcheck-suppress uninitvar ; the loop above wrote every digit up to digitCount (to_chars gives one before 'e')
     while (digitCount > 1 && digits[digitCount - 1] == '0') --digitCount;
   }
 
@@ -166,6 +167,7 @@ RealText renderReal(float x, int width, int decimals) {
     } else {
       digitCount = n;
       bool allZero = true;
+      // cppcheck-suppress knownConditionTrueFalse ; not always false: digitCount is n, 3 for 1.2341 with 2 decimals
       for (std::size_t i = 0; i < digitCount; ++i) allZero = allZero && digits[i] == '0';
       if (allZero) showSign = false;
     }

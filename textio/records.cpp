@@ -14,7 +14,7 @@ namespace {
 
 constexpr unsigned char lineEnd[] = {'\r', '\n'};
 
-void writeRecordData(Channel& channel, const unsigned char* bytes, std::size_t count) {
+void writeRecordData(const Channel& channel, const unsigned char* bytes, std::size_t count) {
   if (count == 0) return;
   switch (writeAll(channel.handle, bytes, count)) {
     case WriteOutcome::Done:

@@ -206,6 +206,7 @@ const char* TerminalPresentation::defaultSearchPath() { return inner_.defaultSea
 void TerminalPresentation::endProcess(int status) {
   flushTerminals();
   inner_.endProcess(status);
+  // cppcheck-suppress unreachableCode ; kept (and compiled in) against an endProcess that returns after all
   std::abort();  // a platform's endProcess never returns
 }
 

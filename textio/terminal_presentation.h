@@ -51,7 +51,7 @@ class TerminalPresentation final : public Platform {
 
   Output* outputFor(int handle);
   // The write of a handle that is converted or a terminal.
-  [[gnu::noinline]] TransferResult presentWrite(Output& output, int handle,
+  [[gnu::noinline]] TransferResult presentWrite(Output& presented, int handle,
                                                 const unsigned char* bytes, std::size_t count);
   // Writes all count bytes on the inner platform; gives the failed call's result,
   // or a count of 0 when a call transferred nothing.
@@ -60,7 +60,7 @@ class TerminalPresentation final : public Platform {
   void flushTerminals();
 
   static constexpr std::size_t rawReadSize = 4096;  // a terminal's longest line
-  static constexpr std::size_t unreadRoom = 2 * 132;
+  static constexpr std::size_t unreadRoom = std::size_t{2} * 132;
 
   Platform& inner_;
   Output console_;  // handle 1
@@ -68,10 +68,10 @@ class TerminalPresentation final : public Platform {
   Output printer_;  // handle 4
   bool convertInput_ = false;
   Utf8Encoder encoder_;
-  unsigned char raw_[rawReadSize];
+  unsigned char raw_[rawReadSize] = {};
   // The CP932 bytes not yet given: [aheadStart_, aheadEnd_). Room in front takes
   // bytes moved back by unread.
-  unsigned char ahead_[unreadRoom + Utf8Encoder::outputCapacity(rawReadSize)];
+  unsigned char ahead_[unreadRoom + Utf8Encoder::outputCapacity(rawReadSize)] = {};
   std::size_t aheadStart_ = unreadRoom;
   std::size_t aheadEnd_ = unreadRoom;
 };
