@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_ARGS ?=
 
-.PHONY: all build run test bench package clean
+.PHONY: all build run test bench package fuzz clean
 
 all: build
 
@@ -31,6 +31,16 @@ bench: $(BUILD_DIR)/CMakeCache.txt
 package: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || echo 0) cpack -G DEB
+
+# Every fuzz target for FUZZ_SECONDS seconds each, built by clang++ with libFuzzer in
+# FUZZ_BUILD_DIR; a finding fails and is kept in tests/fuzz/corpus/<target>/.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 30
+
+fuzz:
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -DTHERMEXP_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
+	sh tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR)
