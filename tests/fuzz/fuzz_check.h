@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/bytes.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace fuzzing {
@@ -23,20 +25,8 @@ namespace fuzzing {
   std::abort();
 }
 
-// Printable ASCII as it is, every other byte as \xHH, for the messages.
-inline std::string escaped(std::string_view bytes) {
-  std::string out;
-  for (unsigned char byte : bytes) {
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-      out += static_cast<char>(byte);
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
-    }
-  }
-  return out;
-}
+// The bytes escaped for a message, as the tests' byte comparisons show them.
+inline std::string escaped(std::string_view bytes) { return testing_support::escapeBytes(bytes); }
 
 inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
