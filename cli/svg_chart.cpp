@@ -44,12 +44,6 @@ std::string pixels(double value) {
   return text;
 }
 
-std::string shortest(float value) {
-  char text[32];
-  std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, static_cast<std::size_t>(result.ptr - text));
-}
-
 std::string fromUtf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
 
 std::string escaped(std::string_view text) {
@@ -165,8 +159,8 @@ SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
   // The caption: the reference temperature and length.
   head += "<text x=\"" + pixels(plotLeft) + "\" y=\"" + pixels(plotTop - 25) + "\">" +
           fromUtf8(u8"基準温度 reference temperature ") +
-          shortest(frame_.baseTemperature) + fromUtf8(u8" ℃, 基準長さ reference length ") +
-          shortest(frame_.baseLength) + " mm</text>\n";
+          numberText(frame_.baseTemperature) + fromUtf8(u8" ℃, 基準長さ reference length ") +
+          numberText(frame_.baseLength) + " mm</text>\n";
   // The plot area carries its data ranges and its box, so that the mapping of every
   // point can be checked.
   head += "<rect class=\"plot-area\" x=\"" + pixels(plotLeft) + "\" y=\"" + pixels(plotTop) +

@@ -50,13 +50,7 @@ void RawOutput::flush() {
 }
 
 std::string nameInUtf8(const calc::MaterialEntry& entry) {
-  std::string name(textio::Cp932Decoder::outputCapacity(entry.reportName.size()), '\0');
-  textio::Cp932Decoder decoder;
-  auto* out = reinterpret_cast<unsigned char*>(name.data());
-  std::size_t length = decoder.decode(
-      reinterpret_cast<const unsigned char*>(entry.reportName.data()), entry.reportName.size(), out);
-  length += decoder.flush(out + length);
-  name.resize(length);
+  std::string name = textio::decodeToUtf8(entry.reportName);
   const std::string_view wideBlank = "\xE3\x80\x80";  // U+3000
   for (bool trimmed = true; trimmed;) {
     trimmed = false;
@@ -108,13 +102,13 @@ namespace {
 
 std::string integerText(std::int32_t value) { return std::to_string(value); }
 
+}  // namespace
+
 std::string numberText(float value) {
   char text[32];
   std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, static_cast<std::size_t>(result.ptr - text));
 }
-
-}  // namespace
 
 std::string_view RowLead::of(const calc::MaterialEntry& entry, const calc::CalcState& state) {
   const float figures[3] = {state.coefficient, state.baseTemperature, state.baseLength};

@@ -50,8 +50,10 @@ class RawOutput {
 // full-width) at either end.
 std::string nameInUtf8(const calc::MaterialEntry& entry);
 
-// The shortest text that reads back as the same float.
+// The shortest text that reads back as the same float, appended without a string
+// of its own, or as one.
 void appendNumber(RawOutput& out, float value);
+std::string numberText(float value);
 
 class TableWriter {
  public:

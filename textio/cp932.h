@@ -1,10 +1,13 @@
 // Conversion between CP932 (the program's Shift-JIS) and UTF-8, from the compiled-in
-// table alone: no locale, no allocation, no exceptions. The stream converters keep
-// a character that is split between two calls and convert it whole.
+// table alone: no locale, no exceptions, and no allocation but the string that
+// decodeToUtf8 returns. The stream converters keep a character that is split
+// between two calls and convert it whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace textio {
 
@@ -77,5 +80,17 @@ class Utf8Encoder {
   unsigned char nextLow_ = 0x80;  // the range the next continuation byte must be in
   unsigned char nextHigh_ = 0xBF;
 };
+
+// A whole CP932 text in UTF-8, a lead byte left at its end shown as U+FFFD.
+inline std::string decodeToUtf8(std::string_view cp932) {
+  std::string utf8(Cp932Decoder::outputCapacity(cp932.size()), '\0');
+  Cp932Decoder decoder;
+  auto* out = reinterpret_cast<unsigned char*>(utf8.data());
+  std::size_t length =
+      decoder.decode(reinterpret_cast<const unsigned char*>(cp932.data()), cp932.size(), out);
+  length += decoder.flush(out + length);
+  utf8.resize(length);
+  return utf8;
+}
 
 }  // namespace textio

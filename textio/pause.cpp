@@ -69,19 +69,11 @@ void runCommand(const std::string& line) {
   const std::vector<std::string> dosArguments = {"/c", line};
   std::optional<std::string> path = os.environment("PATH");
   const std::string searchPath = path ? *path : std::string(os.defaultSearchPath());
-  // Tries name in each directory of the search path (an empty entry is the current
-  // directory); true once one has started.
+  // Tries name in each directory of the search path; true once one has started.
   auto startAlongPath = [&](const std::string& name) {
-    for (std::size_t from = 0;;) {
-      std::size_t colon = searchPath.find(':', from);
-      std::string directory = searchPath.substr(from, colon - from);
-      if (!isNotStartable(
-              os.startAndWait((directory.empty() ? std::string(".") : directory) + "/" + name,
-                              dosArguments)))
-        return true;
-      if (colon == std::string::npos) return false;
-      from = colon + 1;
-    }
+    return searchAlong(searchPath, name, [&](const std::string& candidate) {
+      return !isNotStartable(os.startAndWait(candidate, dosArguments));
+    });
   };
   std::optional<std::string> comspec = os.environment("COMSPEC");
   if (comspec && !comspec->empty()) {

@@ -72,6 +72,23 @@ class Platform {
 Platform& platform();
 void usePlatform(Platform& chosen);
 
+// Offers "directory/name" for each directory of a colon-separated search path, in
+// order (an empty entry is the current directory), until try gives true; tells
+// whether it did.
+template <typename Try>
+bool searchAlong(std::string_view searchPath, std::string_view name, Try tryCandidate) {
+  for (;;) {
+    const std::size_t colon = searchPath.find(':');
+    const std::string_view directory = searchPath.substr(0, colon);
+    std::string candidate = directory.empty() ? std::string(".") : std::string(directory);
+    candidate += '/';
+    candidate += name;
+    if (tryCandidate(candidate)) return true;
+    if (colon == std::string_view::npos) return false;
+    searchPath.remove_prefix(colon + 1);
+  }
+}
+
 // Asked afresh each time: whether standard input is a terminal now (a hung-up
 // terminal no longer counts).
 bool standardInputIsTerminal();

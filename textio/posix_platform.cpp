@@ -224,16 +224,10 @@ class PosixPlatform final : public Platform {
     const char* path = std::getenv("PATH");
     if (path == nullptr) path = defaultSearchPath();
     int error = ENOENT;
-    for (std::string_view rest = path;;) {
-      std::size_t colon = rest.find(':');
-      std::string_view directory = rest.substr(0, colon);
-      std::string candidate = directory.empty() ? std::string(".") : std::string(directory);
-      candidate += "/lp";
+    searchAlong(path, "lp", [&](const std::string& candidate) {
       error = posix_spawn(&spooler_, candidate.c_str(), &actions, nullptr, argv, environ);
-      if (error == 0 || !(cannotBeRun(error) || error == EACCES || error == EPERM)) break;
-      if (colon == std::string_view::npos) break;
-      rest.remove_prefix(colon + 1);
-    }
+      return error == 0 || !(cannotBeRun(error) || error == EACCES || error == EPERM);
+    });
     posix_spawn_file_actions_destroy(&actions);
     close(ends[0]);
     if (error != 0) {

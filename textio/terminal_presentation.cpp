@@ -180,16 +180,7 @@ StartOutcome TerminalPresentation::startAndWait(const std::string& program,
   if (!convertInput_) return inner_.startAndWait(program, arguments);
   std::vector<std::string> converted;
   converted.reserve(arguments.size());
-  for (const std::string& argument : arguments) {
-    std::string text(Cp932Decoder::outputCapacity(argument.size()), '\0');
-    Cp932Decoder decoder;
-    auto* out = reinterpret_cast<unsigned char*>(text.data());
-    std::size_t length = decoder.decode(reinterpret_cast<const unsigned char*>(argument.data()),
-                                        argument.size(), out);
-    length += decoder.flush(out + length);
-    text.resize(length);
-    converted.push_back(std::move(text));
-  }
+  for (const std::string& argument : arguments) converted.push_back(decodeToUtf8(argument));
   return inner_.startAndWait(program, converted);
 }
 

@@ -42,13 +42,7 @@ TEST(ProgramTexts, AreTheTablesEncodingOfTheirCharacters) {
     texts.push_back(text);
   std::size_t doubleByte = 0;
   for (std::string_view text : texts) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::string utf8(textio::Cp932Decoder::outputCapacity(text.size()), '\0');
-    textio::Cp932Decoder decoder;
-    auto* decoded = reinterpret_cast<unsigned char*>(utf8.data());
-    std::size_t length = decoder.decode(bytes, text.size(), decoded);
-    length += decoder.flush(decoded + length);
-    utf8.resize(length);
+    const std::string utf8 = textio::decodeToUtf8(text);
     EXPECT_EQ(std::string::npos, utf8.find("\xEF\xBF\xBD")) << testing_support::escapeBytes(text);
     std::string again(textio::Utf8Encoder::outputCapacity(utf8.size()), '\0');
     textio::Utf8Encoder encoder;
