@@ -1,7 +1,9 @@
 // The program's texts, written as UTF-8 literals and turned into their CP932 bytes
 // while compiling, by the conversion table: textio::cp932<u8"材料"> is a
 // std::string_view of the bytes 8D DE 97 BF. A character that CP932 cannot
-// encode, or a literal that is not well-formed UTF-8, stops the build.
+// encode, one whose code would be read back as another character (the yen sign, the
+// wave dash and the other one-way forms), or a literal that is not well-formed
+// UTF-8, stops the build.
 #pragma once
 
 #include <cstddef>
@@ -42,17 +44,33 @@ constexpr char32_t scalarAt(const Utf8Literal<N>& text, std::size_t& position) {
   return scalar;
 }
 
-// The CP932 code of a scalar, found in the table; no code is a compile-time error.
-constexpr unsigned codeOf(char32_t scalar) {
+// The CP932 code of a scalar, found in the table, or -1 when the text cannot hold it:
+// CP932 has no code for it, or its code stands for another character when read back
+// (the one-way forms, such as the yen sign written as the backslash's byte).
+constexpr int faithfulCodeOf(char32_t scalar) {
   std::size_t low = 0, high = std::size(cp932_table::encodings);
   while (low < high) {
     const std::size_t middle = (low + high) / 2;
     const cp932_table::Encoding& entry = cp932_table::encodings[middle];
-    if (entry.scalar == scalar) return entry.code;
+    if (entry.scalar == scalar) {
+      const unsigned code = entry.code;
+      const char32_t readBack =
+          code < 0x100 ? cp932_table::singleByteCharacters[code]
+                       : cp932_table::doubleByteCharacters[cp932_table::doubleByteIndex(
+                             code >> 8, code & 0xFF)];
+      return readBack == scalar ? static_cast<int>(code) : -1;
+    }
     if (entry.scalar < scalar) low = middle + 1;
     else high = middle;
   }
-  throw "a text holds a character that CP932 cannot encode";
+  return -1;
+}
+
+// The code of a scalar the text holds; one it cannot hold is a compile-time error.
+constexpr unsigned codeOf(char32_t scalar) {
+  const int code = faithfulCodeOf(scalar);
+  if (code < 0) throw "a text holds a character that CP932 cannot encode as itself";
+  return static_cast<unsigned>(code);
 }
 
 template <Utf8Literal text>

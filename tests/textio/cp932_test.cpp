@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
+#include "textio/cp932_text.h"
 
 namespace {
 
@@ -233,6 +234,27 @@ TEST(Cp932Table, EveryEncodingIsAssignedAndNoLongerThanUtf8) {
     EXPECT_NE(U'\uFFFD', decodeCp932Character(static_cast<std::uint16_t>(code)))
         << std::hex << "U+" << +scalar;
   }
+}
+
+// The compile-time encoder takes exactly the scalars whose code reads back as the
+// same scalar: of all those with a form, only the nine one-way ones are refused, and
+// a scalar with no form at all is refused too.
+TEST(Cp932Text, RefusesExactlyTheOneWayCharacters) {
+  const std::u32string oneWay = U"\u00A2\u00A3\u00A5\u00AC\u2014\u2016\u203E\u2212\u301C";
+  std::u32string refused;
+  for (char32_t scalar = 0; scalar <= 0xFFFF; ++scalar) {
+    int code = encodeCp932Character(scalar);
+    if (code < 0) {
+      EXPECT_EQ(-1, textio::cp932_text::faithfulCodeOf(scalar)) << std::hex << "U+" << +scalar;
+    } else if (textio::cp932_text::faithfulCodeOf(scalar) < 0) {
+      refused += scalar;
+    } else {
+      EXPECT_EQ(code, textio::cp932_text::faithfulCodeOf(scalar)) << std::hex << "U+" << +scalar;
+    }
+  }
+  EXPECT_EQ(oneWay, refused);
+  static_assert(textio::cp932_text::faithfulCodeOf(U'\uFF3C') == 0x815F);  // the full-width backslash
+  static_assert(textio::cp932_text::faithfulCodeOf(U'\U0001F600') == -1);
 }
 
 // Lead and trail pairing, U+FFFD for what has no character, control bytes unchanged.
