@@ -3,7 +3,6 @@
 #include "calc/dialogue.h"
 #include "cli/one_shot.h"
 #include "textio/channel.h"
-#include "textio/floating_point.h"
 #include "textio/platform.h"
 #include "textio/posix_platform.h"
 #include "textio/terminal_presentation.h"
@@ -14,7 +13,6 @@ int main(int argc, char* argv[]) {
   static textio::TerminalPresentation presentation(textio::posixPlatform(),
                                                    textio::localeIsUtf8());
   textio::usePlatform(presentation);
-  textio::setUpFloatingPoint();
   textio::setUpConsole();
   if (argc > 1) cli::runCommandLine(argc, argv, textio::posixPlatform());
   calc::runDialogue();

@@ -5,16 +5,16 @@
 namespace calc {
 
 void computeExpansion(CalcState& state) {
-  textio::beginCheckedArithmetic();
-  long double working = state.maxTemperature;
-  working -= state.baseTemperature;
-  working *= state.coefficient;
-  working += 1.0L;
-  working *= state.baseLength;
+  using textio::Extended;
+  Extended working(state.maxTemperature);
+  working -= Extended(state.baseTemperature);
+  working *= Extended(state.coefficient);
+  working += Extended(1.0f);
+  working *= Extended(state.baseLength);
   state.hotLength = textio::storeSingle(working);
   // The elongation comes from the unrounded product, not from the stored length:
   // it may differ in the last digit shown from the difference of the two lengths.
-  working -= state.baseLength;
+  working -= Extended(state.baseLength);
   state.elongation = textio::storeSingle(working);
 }
 

@@ -1,9 +1,11 @@
 #include "textio/field_conversion.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 
+#include "textio/extended.h"
 #include "textio/failures.h"
 
 namespace textio {
@@ -11,6 +13,8 @@ namespace textio {
 namespace {
 
 constexpr std::size_t longestReal = 100;
+constexpr long largestPower = 330;
+constexpr long smallestPower = -400;
 
 int digitValue(unsigned char byte) {
   if (byte >= '0' && byte <= '9') return byte - '0';
@@ -55,6 +59,86 @@ int convertInteger(std::string_view text, std::int32_t& target) {
   if (negative) bits = 0u - bits;
   target = static_cast<std::int32_t>(bits);
   return 0;
+}
+
+namespace {
+
+// A natural number in 32-bit limbs, lowest first, long enough for digits * 5^330 and
+// for digits * 2^k with k as large as a quotient by 5^400 of 66 bits needs.
+struct Natural {
+  static constexpr int capacity = 40;
+  std::uint32_t limbs[capacity] = {};
+  int used = 0;  // limbs[used - 1] is the highest that is not zero
+
+  void multiplyBy(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < used; ++i) {
+      const std::uint64_t product = std::uint64_t{limbs[i]} * factor + carry;
+      limbs[i] = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry != 0) limbs[used++] = static_cast<std::uint32_t>(carry);
+  }
+  // Divides by divisor; true where the remainder is not zero.
+  bool divideBy(std::uint32_t divisor) {
+    std::uint64_t remainder = 0;
+    for (int i = used - 1; i >= 0; --i) {
+      const std::uint64_t part = remainder << 32 | limbs[i];
+      limbs[i] = static_cast<std::uint32_t>(part / divisor);
+      remainder = part % divisor;
+    }
+    while (used > 0 && limbs[used - 1] == 0) --used;
+    return remainder != 0;
+  }
+  std::uint32_t limb(int i) const { return i >= 0 ? limbs[i] : 0; }
+};
+
+constexpr std::uint32_t powersOfFive[] = {1,         5,          25,        125,      625,
+                                          3125,      15625,      78125,     390625,   1953125,
+                                          9765625,   48828125,   244140625, 1220703125};
+constexpr int largestFivePower = 13;  // 5^13 is the largest power of five in 32 bits
+
+}  // namespace
+
+Extended decimalValue(std::uint64_t digits, int power) {
+  Natural value;
+  value.limbs[0] = static_cast<std::uint32_t>(digits);
+  value.limbs[1] = static_cast<std::uint32_t>(digits >> 32);
+  value.used = value.limbs[1] != 0 ? 2 : 1;
+  // value * 2^binaryExponent, with sticky telling whether a division left a remainder.
+  int binaryExponent = power;
+  bool sticky = false;
+  if (power >= 0) {
+    for (int left = power; left > 0; left -= largestFivePower)
+      value.multiplyBy(powersOfFive[left < largestFivePower ? left : largestFivePower]);
+  } else {
+    // digits * 2^(32 * extra) / 5^n keeps at least 66 bits: one more than the
+    // significand and the round bit need. 5^n has at most n * 2.322 + 1 bits.
+    const int divided = -power;
+    const int digitBits = 64 - std::countl_zero(digits);
+    const int needed = 66 + divided * 2322 / 1000 + 1 - digitBits;
+    const int extra = needed > 0 ? (needed + 31) / 32 : 0;
+    for (int i = value.used - 1; i >= 0; --i) value.limbs[i + extra] = value.limbs[i];
+    for (int i = 0; i < extra; ++i) value.limbs[i] = 0;
+    value.used += extra;
+    binaryExponent -= 32 * extra;
+    for (int left = divided; left > 0; left -= largestFivePower)
+      sticky |= value.divideBy(powersOfFive[left < largestFivePower ? left : largestFivePower]);
+  }
+  // The highest 128 bits, moved up until the top bit is set; every lower limb only
+  // counts as sticky.
+  const int top = value.used - 1;
+  const int leading = std::countl_zero(value.limbs[top]);
+  std::uint64_t high = std::uint64_t{value.limb(top)} << 32 | value.limb(top - 1);
+  std::uint64_t low = std::uint64_t{value.limb(top - 2)} << 32 | value.limb(top - 3);
+  for (int i = 0; i < top - 3; ++i) sticky |= value.limbs[i] != 0;
+  if (leading > 0) {
+    high = high << leading | low >> (64 - leading);
+    low <<= leading;
+  }
+  const int exponent = 32 * top + 31 - leading + binaryExponent;
+  return Extended::fromRounding(false, exponent, high, (low >> 63) != 0,
+                                (low << 1) != 0 || sticky);
 }
 
 int convertReal(std::string_view text, int decimals, float& target) {
@@ -120,19 +204,20 @@ int convertReal(std::string_view text, int decimals, float& target) {
     return 0;
   }
 
-  long power = scale + exponent;
-  long double value = static_cast<long double>(mantissa);
-  if (power > 0) {
-    value *= std::pow(10.0L, static_cast<long double>(power));
-  } else if (power < 0) {
-    value /= std::pow(10.0L, static_cast<long double>(-power));
+  // At least 10^309 is beyond every format; below 10^-382 the value rounds to zero
+  // in double precision and so in single.
+  const long power = scale + exponent;
+  if (power > largestPower) return failure::realOutOfRange;
+  float single = 0.0f;
+  if (power >= smallestPower) {
+    unsigned conditions = 0;
+    const double wide = decimalValue(mantissa, static_cast<int>(power)).toDouble(conditions);
+    if ((conditions & condition::overflow) != 0) return failure::realOutOfRange;
+    const double largestSingle = static_cast<double>(FLT_MAX);
+    if (wide > std::nextafter(largestSingle, std::numeric_limits<double>::infinity()))
+      return failure::realOutOfRange;
+    single = wide > largestSingle ? FLT_MAX : Extended(wide).toSingle(conditions);
   }
-  if (!(value <= static_cast<long double>(DBL_MAX))) return failure::realOutOfRange;
-  double wide = static_cast<double>(value);
-  const double largestSingle = static_cast<double>(FLT_MAX);
-  if (wide > std::nextafter(largestSingle, std::numeric_limits<double>::infinity()))
-    return failure::realOutOfRange;
-  float single = wide > largestSingle ? FLT_MAX : static_cast<float>(wide);
   target = negative ? -single : single;
   return 0;
 }

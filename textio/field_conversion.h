@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "textio/extended.h"
+
 namespace textio {
 
 // A field's text as input gathers it from a typed line: at most the field's width
@@ -27,11 +29,16 @@ int convertInteger(std::string_view text, std::int32_t& target);
 // convertReal: an optional sign, digits with at most one point, then an optional
 // exponent (E or D of either case, with an optional sign, or a bare sign) with at
 // least one digit. Without a point the last `decimals` digits are the fraction. The
-// first 18 significant digits are kept, scaled by a power of ten with a 64-bit
-// significand, then rounded to double and to single precision; a value beyond
-// single precision that does not round to its largest value fails. Failures: 6102
+// first 18 significant digits are kept; the exact value they make with the power of
+// ten is rounded once to the 64-bit significand, then to double and to single
+// precision; a value beyond single precision that does not round to its largest
+// value fails. Failures: 6102
 // a second point before any digit, 6103 anything else that is not a real or a text
 // longer than 100 bytes, 6104 out of range. An empty text is 0.
 int convertReal(std::string_view text, int decimals, float& target);
+
+// digits * 10^power exactly, rounded once to the 64-bit significand. Needs digits
+// not zero and below 10^19, and power from -400 to 330.
+Extended decimalValue(std::uint64_t digits, int power);
 
 }  // namespace textio

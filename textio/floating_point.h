@@ -1,11 +1,8 @@
-// The arithmetic environment: 64-bit significand, round to nearest; overflow,
-// invalid operation and division by zero end the program on a checked store.
+// The checked store of the calculation's working value: overflow and invalid
+// operation end the program with the math failure report.
 #pragma once
 
-#include <cfloat>
-
-static_assert(LDBL_MANT_DIG == 64,
-              "thermexp needs a long double with a 64-bit significand (x86 extended precision)");
+#include "textio/extended.h"
 
 namespace textio {
 
@@ -13,13 +10,9 @@ inline constexpr int mathInvalid = 1;
 inline constexpr int mathDivideByZero = 3;
 inline constexpr int mathOverflow = 4;
 
-// Sets precision and rounding and clears the exception flags. Call once at start.
-void setUpFloatingPoint();
-// Starts a checked computation: clears the exception flags.
-void beginCheckedArithmetic();
-// Rounds the working value to single precision; if the computation since
-// beginCheckedArithmetic raised overflow, invalid or division by zero, ends the
-// program through the math failure report.
-float storeSingle(long double working);
+// Rounds the working value to single precision; if it or any step before it raised
+// invalid operation, or the rounding overflows, ends the program through the math
+// failure report (invalid first).
+float storeSingle(const Extended& working);
 
 }  // namespace textio

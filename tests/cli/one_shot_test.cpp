@@ -15,7 +15,6 @@
 #include "tests/support/dialogue_run.h"
 #include "tests/support/fake_platform.h"
 #include "textio/channel.h"
-#include "textio/floating_point.h"
 #include "textio/real_text.h"
 
 namespace {
@@ -35,7 +34,6 @@ class OneShot : public ConsoleTest {
   // Runs the command line on the fake, which serves as the raw platform too.
   CommandRun run(std::vector<std::string> words) {
     startConsole(false, false);
-    textio::setUpFloatingPoint();
     words.insert(words.begin(), "thermexp");
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());

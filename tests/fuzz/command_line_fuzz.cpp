@@ -35,7 +35,6 @@
 #include "tests/support/fake_platform.h"
 #include "textio/channel.h"
 #include "textio/field_conversion.h"
-#include "textio/floating_point.h"
 #include "textio/platform.h"
 
 namespace {
@@ -323,7 +322,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   testing_support::FakePlatform fake;
   textio::usePlatform(fake);
-  textio::setUpFloatingPoint();
   textio::setUpConsole();
   Arguments run(words);
   int status = -1;

@@ -35,7 +35,6 @@
 #include "tests/support/fake_platform.h"
 #include "textio/channel.h"
 #include "textio/failures.h"
-#include "textio/floating_point.h"
 #include "textio/platform.h"
 
 namespace {
@@ -219,7 +218,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   textio::usePlatform(fake);
-  textio::setUpFloatingPoint();
   textio::setUpConsole();
   int status = -1;
   try {

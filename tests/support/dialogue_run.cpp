@@ -2,14 +2,12 @@
 
 #include "calc/dialogue.h"
 #include "textio/channel.h"
-#include "textio/floating_point.h"
 #include "textio/platform.h"
 
 namespace testing_support {
 
 DialogueResult runDialogueOn(FakePlatform& fake) {
   textio::usePlatform(fake);
-  textio::setUpFloatingPoint();
   textio::setUpConsole();
   DialogueResult result;
   try {

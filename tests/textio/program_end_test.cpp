@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -127,44 +128,49 @@ TEST_F(ProgramEndTest, MathFailureReports) {
   }
 }
 
-// Operands come in through volatiles, so that nothing is folded at compile time.
-volatile long double big = 3.0e38L;
-volatile long double ten = 10.0L;
-volatile long double zero = 0.0L;
-volatile long double tiny = 1.0e-40L;
-volatile long double third = 1.0L / 3.0L;
+// The working value as the calculation builds it, from single-precision operands.
+textio::Extended from(float x) { return textio::Extended(x); }
+const float infinity = std::numeric_limits<float>::infinity();
 
 TEST_F(ProgramEndTest, CheckedStores) {
   struct Row {
     const char* name;
-    long double (*compute)();
-    int status;  // -1: the store returns
-    std::string report;
+    textio::Extended working;
+    int status;         // -1: the store returns
+    std::string report;  // or the stored bits
+    std::uint32_t stored;
   };
+  const std::string overflow = "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n";
+  const std::string invalid = "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n";
   const Row rows[] = {
-      {"overflow on the store", [] { return big * ten; }, 132,
-       "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n"},
-      {"division by zero", [] { return ten / zero; }, 131,
-       "\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by 0\r\n"},
-      {"invalid operation", [] { return zero / zero; }, 129,
-       "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n"},
-      {"largest finite", [] { return big; }, -1, ""},
-      {"underflow is quiet", [] { return tiny * ten / ten; }, -1, ""},
-      {"rounded", [] { return third * ten; }, -1, ""},
+      {"overflow on the store", from(3.0e38f) * from(10.0f), 132, overflow, 0},
+      {"overflow of a negative", from(-3.0e38f) * from(10.0f), 132, overflow, 0},
+      {"overflow carried through a later step", from(3.0e38f) * from(10.0f) - from(1.0f), 132,
+       overflow, 0},
+      {"infinity minus infinity", from(infinity) - from(infinity), 129, invalid, 0},
+      {"zero times infinity", from(0.0f) * from(infinity), 129, invalid, 0},
+      {"invalid before overflow", (from(infinity) - from(infinity)) * from(3.0e38f), 129, invalid,
+       0},
+      {"a signalling operand", from(std::bit_cast<float>(0x7F800001u)) + from(1.0f), 129, invalid,
+       0},
+      {"largest finite", from(std::numeric_limits<float>::max()), -1, "", 0x7F7FFFFFu},
+      {"rounds down to the largest finite",
+       from(std::numeric_limits<float>::max()) + from(1.0e31f), -1, "", 0x7F7FFFFFu},
+      {"an infinity operand is no overflow", from(infinity) * from(2.0f), -1, "", 0x7F800000u},
+      {"a quiet NaN operand is no failure", from(std::bit_cast<float>(0x7FC00001u)) * from(2.0f),
+       -1, "", 0x7FC00001u},
+      {"underflow is quiet", from(1.0e-40f) * from(1.0e-3f), -1, "", 0x00000047u},
+      {"rounded to nearest", from(1.0f / 3.0f) * from(3.0f), -1, "", 0x3F800000u},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     startConsole(false, false);
-    textio::setUpFloatingPoint();
-    textio::beginCheckedArithmetic();
-    const long double working = row.compute();
     if (row.status < 0) {
-      const float stored = textio::storeSingle(working);
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(working)),
-                std::bit_cast<std::uint32_t>(stored));
+      const float stored = textio::storeSingle(row.working);
+      EXPECT_EQ(row.stored, std::bit_cast<std::uint32_t>(stored));
       EXPECT_BYTES("", standardErrorBytes());
     } else {
-      EXPECT_EQ(row.status, endStatus([&] { textio::storeSingle(working); }));
+      EXPECT_EQ(row.status, endStatus([&] { textio::storeSingle(row.working); }));
       EXPECT_BYTES(row.report, standardErrorBytes());
     }
   }

@@ -1,0 +1,317 @@
+#include "textio/extended.h"
+
+#include <bit>
+
+namespace textio {
+
+namespace {
+
+constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t quietBit = std::uint64_t{1} << 62;
+
+// An unsigned 128-bit number in two halves.
+struct Wide {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+};
+
+Wide multiplyWide(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32;
+  const std::uint64_t bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
+  const std::uint64_t lowLow = aLow * bLow;
+  const std::uint64_t lowHigh = aLow * bHigh;
+  const std::uint64_t highLow = aHigh * bLow;
+  const std::uint64_t highHigh = aHigh * bHigh;
+  const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFFu) + (highLow & 0xFFFFFFFFu);
+  Wide product;
+  product.low = (middle << 32) | (lowLow & 0xFFFFFFFFu);
+  product.high = highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
+  return product;
+}
+
+// w / 2^count, with every bit shifted out ORed into the lowest bit, so that the
+// result still tells an exact value from one just above it.
+Wide shiftRightSticky(Wide w, std::int64_t count) {
+  if (count == 0) return w;
+  if (count < 64) {
+    const bool lost = (w.low << (64 - count)) != 0;
+    w.low = (w.high << (64 - count)) | (w.low >> count) | (lost ? 1 : 0);
+    w.high >>= count;
+  } else if (count < 128) {
+    const bool lost = w.low != 0 || (count > 64 && (w.high << (128 - count)) != 0);
+    w.low = (count == 64 ? w.high : w.high >> (count - 64)) | (lost ? 1 : 0);
+    w.high = 0;
+  } else {
+    w.low = (w.high | w.low) != 0 ? 1 : 0;
+    w.high = 0;
+  }
+  return w;
+}
+
+// The 128-bit significand w (top bit set) of value w * 2^(exponent - 127) rounded
+// to 64 bits.
+Extended roundWide(bool negative, std::int32_t exponent, Wide w) {
+  return Extended::fromRounding(negative, exponent, w.high, (w.low & topBit) != 0,
+                                (w.low << 1) != 0);
+}
+
+bool magnitudeBelow(const Extended& a, const Extended& b) {
+  if (a.exponent() != b.exponent()) return a.exponent() < b.exponent();
+  return a.significand() < b.significand();
+}
+
+// |larger| + |smaller| or |larger| - |smaller| with the given sign, both finite and
+// not zero, |larger| >= |smaller|.
+Extended addMagnitudes(bool negative, const Extended& larger, const Extended& smaller,
+                       bool subtract) {
+  const Wide a{larger.significand(), 0};
+  const Wide b = shiftRightSticky(Wide{smaller.significand(), 0},
+                                  static_cast<std::int64_t>(larger.exponent()) - smaller.exponent());
+  std::int32_t exponent = larger.exponent();
+  Wide result;
+  if (!subtract) {
+    result.low = a.low + b.low;
+    const std::uint64_t carry = result.low < a.low ? 1 : 0;
+    result.high = a.high + b.high + carry;
+    if (result.high < a.high || (carry != 0 && result.high == a.high)) {
+      // A carry out of the top: one place to the right, keeping the lost bit.
+      result.low = (result.low >> 1) | (result.high << 63) | (result.low & 1);
+      result.high = (result.high >> 1) | topBit;
+      ++exponent;
+    }
+  } else {
+    result.low = a.low - b.low;
+    const std::uint64_t borrow = a.low < b.low ? 1 : 0;
+    result.high = a.high - b.high - borrow;
+    if (result.high == 0 && result.low == 0) return Extended();  // x - x is +0
+    const int shift = result.high != 0 ? std::countl_zero(result.high)
+                                       : 64 + std::countl_zero(result.low);
+    if (shift >= 64) {
+      result.high = result.low << (shift - 64);
+      result.low = 0;
+    } else if (shift > 0) {
+      result.high = (result.high << shift) | (result.low >> (64 - shift));
+      result.low <<= shift;
+    }
+    exponent -= shift;
+  }
+  return roundWide(negative, exponent, result);
+}
+
+// The x87 rule for a NaN operand: the NaN operand, or of two the one with the
+// larger significand (the first on a tie). Both are quiet here: a signalling NaN
+// was quieted when it became an Extended.
+Extended propagateNaN(const Extended& a, const Extended& b) {
+  if (a.kind() != Extended::Kind::notANumber) return b;
+  if (b.kind() != Extended::Kind::notANumber) return a;
+  return b.significand() > a.significand() ? b : a;
+}
+
+template <int precision, int exponentBits>
+std::uint64_t roundToBinary(const Extended& x, unsigned& conditions) {
+  constexpr int bias = (1 << (exponentBits - 1)) - 1;
+  constexpr int fractionBits = precision - 1;
+  constexpr std::uint64_t signBit = std::uint64_t{1} << (fractionBits + exponentBits);
+  constexpr std::uint64_t infinityBits = std::uint64_t{(1 << exponentBits) - 1} << fractionBits;
+  constexpr std::uint64_t fractionMask = (std::uint64_t{1} << fractionBits) - 1;
+  conditions |= x.conditions();
+  const std::uint64_t sign = x.negative() ? signBit : 0;
+  switch (x.kind()) {
+    case Extended::Kind::zero:
+      return sign;
+    case Extended::Kind::infinity:
+      return sign | infinityBits;
+    case Extended::Kind::notANumber:
+      return sign | infinityBits | ((x.significand() >> (64 - precision)) & fractionMask);
+    case Extended::Kind::finite:
+      break;
+  }
+  const std::int64_t exponent = x.exponent();
+  if (exponent > bias) {
+    conditions |= condition::overflow;
+    return sign | infinityBits;
+  }
+  constexpr std::int64_t lowestNormal = 1 - bias;
+  const std::int64_t shift =
+      (64 - precision) + (exponent < lowestNormal ? lowestNormal - exponent : 0);
+  const std::uint64_t significand = x.significand();
+  std::uint64_t kept = 0;
+  bool roundBit = false, sticky = true;
+  if (shift == 64) {
+    roundBit = (significand & topBit) != 0;
+    sticky = (significand << 1) != 0;
+  } else if (shift < 64) {
+    kept = significand >> shift;
+    roundBit = ((significand >> (shift - 1)) & 1) != 0;
+    sticky = (significand & ((std::uint64_t{1} << (shift - 1)) - 1)) != 0;
+  }
+  if (roundBit && (sticky || (kept & 1) != 0)) ++kept;
+  // A subnormal that rounds up to the lowest normal, or a normal whose rounding
+  // carries into the next binade, both come out right by the addition.
+  std::uint64_t bits = kept;
+  if (exponent >= lowestNormal)
+    bits += static_cast<std::uint64_t>(exponent + bias - 1) << fractionBits;
+  if (bits >= infinityBits) {
+    conditions |= condition::overflow;
+    bits = infinityBits;
+  }
+  return sign | bits;
+}
+
+template <int precision, int exponentBits>
+void decodeBinary(std::uint64_t bits, bool& negative, Extended::Kind& kind, std::int32_t& exponent,
+                  std::uint64_t& significand, std::uint8_t& conditions) {
+  constexpr int bias = (1 << (exponentBits - 1)) - 1;
+  constexpr int fractionBits = precision - 1;
+  constexpr std::uint64_t fractionMask = (std::uint64_t{1} << fractionBits) - 1;
+  constexpr std::uint64_t allOnes = (std::uint64_t{1} << exponentBits) - 1;
+  negative = ((bits >> (fractionBits + exponentBits)) & 1) != 0;
+  const std::uint64_t biased = (bits >> fractionBits) & allOnes;
+  const std::uint64_t fraction = bits & fractionMask;
+  if (biased == allOnes) {
+    if (fraction == 0) {
+      kind = Extended::Kind::infinity;
+      return;
+    }
+    kind = Extended::Kind::notANumber;
+    significand = topBit | (fraction << (64 - precision));
+    if ((significand & quietBit) == 0) conditions |= condition::invalid;
+    significand |= quietBit;
+    return;
+  }
+  if (biased == 0 && fraction == 0) return;  // a zero
+  kind = Extended::Kind::finite;
+  if (biased == 0) {
+    const int leading = std::countl_zero(fraction);
+    significand = fraction << leading;
+    exponent = static_cast<std::int32_t>(63 - leading - fractionBits + 1 - bias);
+  } else {
+    significand = topBit | (fraction << (63 - fractionBits));
+    exponent = static_cast<std::int32_t>(biased) - bias;
+  }
+}
+
+}  // namespace
+
+Extended::Extended(float x) {
+  decodeBinary<24, 8>(std::bit_cast<std::uint32_t>(x), negative_, kind_, exponent_, significand_,
+                      conditions_);
+}
+
+Extended::Extended(double x) {
+  decodeBinary<53, 11>(std::bit_cast<std::uint64_t>(x), negative_, kind_, exponent_,
+                       significand_, conditions_);
+}
+
+Extended Extended::fromRounding(bool negative, std::int32_t exponent, std::uint64_t significand,
+                                bool roundBit, bool stickyBit) {
+  Extended x;
+  x.kind_ = Kind::finite;
+  x.negative_ = negative;
+  if (roundBit && (stickyBit || (significand & 1) != 0)) {
+    ++significand;
+    if (significand == 0) {
+      significand = topBit;
+      ++exponent;
+    }
+  }
+  x.significand_ = significand;
+  x.exponent_ = exponent;
+  return x;
+}
+
+Extended Extended::infinity(bool negative) {
+  Extended x;
+  x.kind_ = Kind::infinity;
+  x.negative_ = negative;
+  return x;
+}
+
+Extended Extended::defaultNaN() {
+  Extended x;
+  x.kind_ = Kind::notANumber;
+  x.negative_ = true;
+  x.significand_ = topBit | quietBit;
+  return x;
+}
+
+Extended Extended::operator-() const {
+  Extended x = *this;
+  x.negative_ = !x.negative_;
+  return x;
+}
+
+Extended operator+(const Extended& a, const Extended& b) {
+  using Kind = Extended::Kind;
+  Extended sum;
+  if (a.kind_ == Kind::notANumber || b.kind_ == Kind::notANumber) {
+    sum = propagateNaN(a, b);
+  } else if (a.kind_ == Kind::infinity || b.kind_ == Kind::infinity) {
+    if (a.kind_ == Kind::infinity && b.kind_ == Kind::infinity && a.negative_ != b.negative_) {
+      sum = Extended::defaultNaN();
+      sum.conditions_ |= condition::invalid;
+    } else {
+      sum = a.kind_ == Kind::infinity ? a : b;
+    }
+  } else if (a.kind_ == Kind::zero || b.kind_ == Kind::zero) {
+    if (a.kind_ != Kind::zero) {
+      sum = a;
+    } else if (b.kind_ != Kind::zero) {
+      sum = b;
+    } else {
+      sum.negative_ = a.negative_ && b.negative_;  // -0 only from -0 + -0
+    }
+  } else {
+    const bool bLarger = magnitudeBelow(a, b);
+    const Extended& larger = bLarger ? b : a;
+    const Extended& smaller = bLarger ? a : b;
+    sum = addMagnitudes(larger.negative_, larger, smaller, a.negative_ != b.negative_);
+  }
+  sum.conditions_ |= a.conditions_ | b.conditions_;
+  return sum;
+}
+
+Extended operator-(const Extended& a, const Extended& b) {
+  // A NaN keeps its sign: only a number is negated.
+  if (b.kind_ == Extended::Kind::notANumber) return a + b;
+  return a + -b;
+}
+
+Extended operator*(const Extended& a, const Extended& b) {
+  using Kind = Extended::Kind;
+  const bool negative = a.negative_ != b.negative_;
+  Extended product;
+  if (a.kind_ == Kind::notANumber || b.kind_ == Kind::notANumber) {
+    product = propagateNaN(a, b);
+  } else if (a.kind_ == Kind::infinity || b.kind_ == Kind::infinity) {
+    if (a.kind_ == Kind::zero || b.kind_ == Kind::zero) {
+      product = Extended::defaultNaN();
+      product.conditions_ |= condition::invalid;
+    } else {
+      product = Extended::infinity(negative);
+    }
+  } else if (a.kind_ == Kind::zero || b.kind_ == Kind::zero) {
+    product.negative_ = negative;
+  } else {
+    Wide wide = multiplyWide(a.significand_, b.significand_);
+    std::int32_t exponent = a.exponent_ + b.exponent_ + 1;
+    if ((wide.high & topBit) == 0) {
+      wide.high = (wide.high << 1) | (wide.low >> 63);
+      wide.low <<= 1;
+      --exponent;
+    }
+    product = roundWide(negative, exponent, wide);
+  }
+  product.conditions_ |= a.conditions_ | b.conditions_;
+  return product;
+}
+
+float Extended::toSingle(unsigned& conditions) const {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(roundToBinary<24, 8>(*this, conditions)));
+}
+
+double Extended::toDouble(unsigned& conditions) const {
+  return std::bit_cast<double>(roundToBinary<53, 11>(*this, conditions));
+}
+
+}  // namespace textio
