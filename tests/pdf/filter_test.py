@@ -1,0 +1,320 @@
+"""thermexp-pdf as a reader of its PDF sees it, through poppler's tools: the text of
+a real printed report reads back record for record; each word starts at the margin
+plus its first character's cell offset (a full-width character two cells), so the
+report's columns line up; the fonts are embedded subsets of one face with a Unicode
+map; a table of carriage-control streams against the pages and line positions read
+back; bad input, an empty stream, and a standard output that is closed or full give
+a clear message and a non-zero status, never a crash.
+
+The layout the filter documents: margins of 20 mm at the left and 15 mm at the top,
+cells of 5.25 pt (half the em of the 10.5 pt face), 6 lines to the inch.
+
+Usage: python3 filter_test.py THERMEXP_PDF THERMEXP
+Exit status 77: skipped, with the reason on the first line of the output.
+"""
+import os
+import pty
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+FILTER = None
+CALCULATOR = None
+
+LEFT_MARGIN = 20 * 72 / 25.4
+TOP_MARGIN = 15 * 72 / 25.4
+CELL = 5.25
+PITCH = 12.0
+COLUMNS = 91  # whole cells between the margins of A4
+LINES = 63
+
+ENVIRONMENT = {"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+
+# Printing the first example, then changing the maximum temperature to 100: two
+# reports, one after the other on the printer stream.
+TWO_REPORTS_ANSWERS = b"1\n20\n10000\n1\n80\n\n1\n4\n100\n\n3\n"
+
+
+def run_filter(stream, *arguments, stdout=subprocess.PIPE):
+    done = subprocess.run([FILTER, *arguments], input=stream, stdout=stdout,
+                          stderr=subprocess.PIPE, env=ENVIRONMENT, timeout=120)
+    return done.returncode, done.stdout, done.stderr
+
+
+def pdf_of(stream, *arguments):
+    status, out, err = run_filter(stream, *arguments)
+    assert status == 0 and err == b"", (status, err)
+    assert out.startswith(b"%PDF-"), out[:20]
+    return out
+
+
+def poppler(tool, pdf, *arguments):
+    with tempfile.NamedTemporaryFile(suffix=".pdf") as file:
+        file.write(pdf)
+        file.flush()
+        done = subprocess.run([tool, *arguments, file.name, *(["-"] if tool == "pdftotext" else [])],
+                              capture_output=True, timeout=120, check=True)
+    return done.stdout.decode("utf-8")
+
+
+def page_count(pdf):
+    return int(re.search(r"^Pages:\s+(\d+)$", poppler("pdfinfo", pdf), re.M).group(1))
+
+
+def words(pdf):
+    """Each word read back as (page, line, column, text), line and column counted from
+    the margins in lines and cells; the places must fall on whole lines and cells."""
+    found = []
+    pages = poppler("pdftotext", pdf, "-bbox").split("<page ")[1:]
+    for number, page in enumerate(pages):
+        for x, y, text in re.findall(
+                r'<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>',
+                page):
+            column = (float(x) - LEFT_MARGIN) / CELL
+            line = (float(y) - TOP_MARGIN) / PITCH
+            assert abs(column - round(column)) < 0.01, (x, text)
+            assert abs(line - round(line)) < 0.01, (y, text)
+            found.append((number, round(line), round(column), text))
+    return sorted(found)
+
+
+def collapse(text):
+    return re.sub(r"\s+", " ", text).strip()
+
+
+def printed_reports(answers):
+    """The printer stream of a run of the real calculator, fd 4 to a file."""
+    with tempfile.TemporaryDirectory() as directory:
+        printer = os.path.join(directory, "report.prn")
+        done = subprocess.run(["sh", "-c", 'exec "$0" 4>"$1"', CALCULATOR, printer],
+                              input=answers, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              env=ENVIRONMENT, timeout=60)
+        assert done.returncode == 0, done.stderr
+        with open(printer, "rb") as file:
+            stream = file.read()
+    assert stream.count(b"\r\n") > 20, stream
+    return stream
+
+
+class PrintedReport(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.stream = printed_reports(TWO_REPORTS_ANSWERS)
+        cls.records = cls.stream.decode("cp932").split("\r\n")
+        cls.pdf = pdf_of(cls.stream)
+
+    def test_text_reads_back_record_for_record(self):
+        text = poppler("pdftotext", self.pdf, "-layout")
+        read_back = [collapse(line) for line in text.split("\n") if collapse(line)]
+        expected = [collapse(record) for record in self.records if collapse(record)]
+        self.assertEqual(expected, read_back)
+        self.assertEqual(1, page_count(self.pdf))
+
+    def test_words_start_at_their_cells(self):
+        expected = []
+        for line, record in enumerate(self.records):
+            for match in re.finditer(r"[^ ]+", record):
+                column = len(record[:match.start()].encode("cp932"))
+                expected.append((0, line, column, match.group()))
+        self.assertEqual(sorted(expected), words(self.pdf))
+
+    def test_unit_columns_line_up(self):
+        placed = words(self.pdf)
+        for unit in ("(mm)", "(DEG-C)"):
+            columns = {column for _, _, column, text in placed if text == unit}
+            self.assertEqual(1, len(columns), (unit, placed))
+        # The values in front of the units have their decimal points in one column too.
+        unit_lines = {(page, line) for page, line, _, text in placed if text in ("(mm)", "(DEG-C)")}
+        points = {column + text.index(".") for page, line, column, text in placed
+                  if (page, line) in unit_lines and re.fullmatch(r"\d+\.\d\d", text)}
+        self.assertEqual(1, len(points), placed)
+
+    def test_fonts_are_embedded_unicode_subsets_of_one_face(self):
+        rows = poppler("pdffonts", self.pdf).splitlines()[2:]
+        self.assertGreater(len(rows), 0)
+        faces = set()
+        for row in rows:
+            name = row.split()[0]
+            self.assertNotIn("Type 3", row)
+            self.assertRegex(row, r"\syes\s+yes\s+yes\s+\d+\s+\d+$", row)
+            subset = re.fullmatch(r"[A-Z]{6}\+(.+)", name)
+            self.assertIsNotNone(subset, row)
+            faces.add(subset.group(1))
+        self.assertEqual(1, len(faces), rows)
+
+
+class CarriageControl(unittest.TestCase):
+    def test_streams_against_pages_and_lines(self):
+        rows = [
+            ("a record", b"abc", 1, [(0, 0, 0, "abc")]),
+            ("a blank line before", b"\r\nabc", 1, [(0, 1, 0, "abc")]),
+            ("two records and two blank lines", b"ab\r\n\r\n\r\ncd", 1,
+             [(0, 0, 0, "ab"), (0, 3, 0, "cd")]),
+            ("a form feed starts a page", b"abc\r\n\fdef", 2, [(0, 0, 0, "abc"), (1, 0, 0, "def")]),
+            ("two form feeds leave a blank page", b"a\f\fb", 3, [(0, 0, 0, "a"), (2, 0, 0, "b")]),
+            ("a trailing form feed adds no page", b"a\r\n\f", 1, [(0, 0, 0, "a")]),
+            ("a full page goes on at the next", b"a\r\n" * LINES + b"z", 2,
+             [(0, line, 0, "a") for line in range(LINES)] + [(1, 0, 0, "z")]),
+            ("written over, further along the line", b"abc\r      xyz", 1,
+             [(0, 0, 0, "abc"), (0, 0, 6, "xyz")]),
+            ("full-width characters take two cells", "材料 ab ｱｲ cd".encode("cp932"), 1,
+             [(0, 0, 0, "材料"), (0, 0, 5, "ab"), (0, 0, 8, "ｱｲ"), (0, 0, 11, "cd")]),
+            ("a wide line goes on at the next line", b"x" * COLUMNS + b"yz", 1,
+             [(0, 0, 0, "x" * COLUMNS), (0, 1, 0, "yz")]),
+        ]
+        for name, stream, pages, expected in rows:
+            with self.subTest(name):
+                pdf = pdf_of(stream)
+                self.assertEqual(pages, page_count(pdf))
+                self.assertEqual(sorted(expected), words(pdf))
+
+    def test_written_over_the_same_cells(self):
+        # Both texts stand on the first line at the margin, one over the other.
+        placed = words(pdf_of(b"abc\r___"))
+        self.assertEqual({(0, 0, 0)}, {place[:3] for place in placed}, placed)
+        self.assertEqual(sorted("abc___"), sorted("".join(place[3] for place in placed)))
+
+    def test_paper_letter(self):
+        info = poppler("pdfinfo", pdf_of(b"abc", "--paper", "letter"))
+        self.assertRegex(info, r"Page size:\s+612 x 792 pts")
+        info = poppler("pdfinfo", pdf_of(b"abc"))
+        self.assertRegex(info, r"Page size:\s+595.27\d* x 841.8\d* pts \(A4\)")
+
+
+def refusal(test, status, out, err, expected_status, message=None):
+    test.assertEqual(expected_status, status, err)
+    test.assertEqual(b"", out)
+    test.assertTrue(err.startswith(b"thermexp-pdf: ") and err.endswith(b"\n"), err)
+    if message is not None:
+        test.assertEqual(b"thermexp-pdf: " + message + b"\n", err)
+
+
+class BadInput(unittest.TestCase):
+    def test_never_crashes(self):
+        generator = random.Random(1992)
+        inputs = [("random bytes %d" % size, bytes(generator.randrange(256) for _ in range(size)))
+                  for size in (1, 7, 100, 5000, 100000)]
+        inputs += [
+            ("a lone lead byte", b"\x81"),
+            ("a lone lead byte at the end", b"abc\r\n\x9f"),
+            ("a lead byte before the line end", b"ab\x88\r\ncd"),
+            ("lead bytes only", b"\xe0" * 1001),
+            ("a NUL", b"a\x00b"),
+            ("a DOS end-of-file mark", b"abc\r\n\x1a"),
+        ]
+        for name, stream in inputs:
+            with self.subTest(name):
+                status, out, err = run_filter(stream)
+                self.assertGreaterEqual(status, 0, "ended by a signal")
+                if status == 0:
+                    self.assertTrue(out.startswith(b"%PDF-"))
+                    page_count(out)
+                else:
+                    refusal(self, status, out, err, 1)
+                    self.assertEqual(1, err.count(b"\n"), err)
+
+    def test_refusals_say_where(self):
+        rows = [
+            (b"abc\r\n\x81", b"lead byte 81 at line 2 of the stream (byte 5) ends the stream "
+                             b"without its trail byte; no PDF was written"),
+            (b"a\x88\r\n", b"lead byte 88 at line 1 of the stream (byte 1) is not followed by "
+                           b"a trail byte (0D); no PDF was written"),
+            (b"\r\n\x85\x40", b"bytes 85 40 at line 2 of the stream (byte 2) are not a Shift-JIS "
+                              b"character; no PDF was written"),
+            (b"ab\tc", b"control byte 09 at line 1 of the stream (byte 2) cannot be printed; "
+                       b"no PDF was written"),
+            (b"", b"the printer stream is empty; no PDF was written"),
+            (b"  \r\n\f\r\n", b"the printer stream has nothing to print; no PDF was written"),
+        ]
+        for stream, message in rows:
+            with self.subTest(stream):
+                refusal(self, *run_filter(stream), 1, message)
+
+    def test_very_long_records_lose_nothing(self):
+        for record in (b"7" * 200000, "鋼ｱ".encode("cp932") * 20000):
+            with self.subTest(len(record)):
+                pdf = pdf_of(record + b"\r\n")
+                text = poppler("pdftotext", pdf)
+                self.assertEqual(record.decode("cp932"), re.sub(r"\s", "", text))
+                cells_per_page = COLUMNS * LINES
+                self.assertGreaterEqual(page_count(pdf), len(record) // cells_per_page)
+
+    def test_standard_output_closed_or_full(self):
+        done = subprocess.run(["sh", "-c", 'exec "$0" >&-', FILTER], input=b"abc\r\n",
+                              capture_output=True, env=ENVIRONMENT, timeout=60)
+        self.assertEqual(b"thermexp-pdf: standard output is closed; no PDF was written\n",
+                         done.stderr)
+        self.assertEqual(4, done.returncode)
+        with open("/dev/full", "wb") as full:
+            status, _, err = run_filter(b"abc\r\n", stdout=full)
+        self.assertEqual(b"thermexp-pdf: cannot write the PDF to standard output: "
+                         b"No space left on device\n", err)
+        self.assertEqual(4, status)
+
+    def test_a_face_without_a_character_is_refused(self):
+        family = subprocess.run(["fc-match", "-f", "%{family}", "DejaVu Sans Mono"],
+                                capture_output=True, timeout=60).stdout
+        if not family.startswith(b"DejaVu Sans Mono"):
+            self.skipTest("DejaVu Sans Mono is not installed")
+        status, out, err = run_filter(" ab\r\n材".encode("cp932"), "--font", "DejaVu Sans Mono")
+        refusal(self, status, out, err, 3)
+        self.assertIn(b"has no glyph for U+6750 at line 2 of the stream", err)
+
+
+class CommandLine(unittest.TestCase):
+    def test_help_version_and_refusals(self):
+        status, out, err = run_filter(b"", "--help")
+        self.assertEqual((0, b""), (status, err))
+        self.assertTrue(out.startswith(b"usage: thermexp-pdf "), out)
+        status, out, err = run_filter(b"", "--version")
+        self.assertEqual((0, b""), (status, err))
+        self.assertRegex(out, rb"^thermexp-pdf \d+\.\d+\nLicense: MIT\n$")
+        rows = [
+            (["--bogus"], b"thermexp-pdf: unknown option '--bogus'\n"),
+            (["report.prn"], b"thermexp-pdf: unexpected argument 'report.prn': the stream is "
+                             b"read from standard input\n"),
+            (["--paper"], b"thermexp-pdf: option '--paper' needs a value\n"),
+            (["-p", "b6"], b"thermexp-pdf: unknown paper 'b6' (choose a3, a4, a5, b4, b5, "
+                           b"letter, legal)\n"),
+        ]
+        for arguments, first_line in rows:
+            with self.subTest(arguments):
+                status, out, err = run_filter(b"abc", *arguments)
+                self.assertEqual((2, b""), (status, out))
+                self.assertEqual(first_line, err[:len(first_line)])
+
+    def test_a_terminal_gets_no_pdf(self):
+        controller, terminal = pty.openpty()
+        try:
+            status, _, err = run_filter(b"abc\r\n", stdout=terminal)
+        finally:
+            os.close(terminal)
+            os.close(controller)
+        self.assertEqual(2, status)
+        self.assertEqual(b"thermexp-pdf: standard output is a terminal; send the PDF to a file "
+                         b"or a pipe\n", err)
+
+
+def missing_prerequisite():
+    for tool in ("pdftotext", "pdffonts", "pdfinfo", "fc-list", "fc-match"):
+        if shutil.which(tool) is None:
+            return tool + " is missing (apt-get install poppler-utils fontconfig)"
+    languages = subprocess.run(["fc-match", "-f", "%{lang}", "monospace:lang=ja"],
+                               capture_output=True, timeout=60).stdout
+    if b"ja" not in languages.split(b"|"):
+        return "no Japanese monospaced face (apt-get install fonts-ipafont-gothic)"
+    return None
+
+
+if __name__ == "__main__":
+    FILTER = sys.argv.pop(1)
+    CALCULATOR = sys.argv.pop(1)
+    reason = missing_prerequisite()
+    if reason:
+        print("SKIPPED: " + reason)
+        sys.exit(77)
+    unittest.main(verbosity=1)
