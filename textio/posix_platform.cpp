@@ -303,7 +303,10 @@ Platform& posixPlatform() {
 }
 
 bool localeIsUtf8() {
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+  if (const char* name = std::setlocale(LC_CTYPE, "")) {
+    // The C and POSIX locales name no character set of their own: today's
+    // terminals are UTF-8.
+    if (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) return true;
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
   }

@@ -10,9 +10,10 @@ namespace textio {
 // descriptor 4 (the printer stream) is open: make it before anything opens files.
 Platform& posixPlatform();
 
-// Reads the locale once (setlocale(LC_CTYPE, "")) and tells whether its character
-// set is UTF-8. A locale that is named but not installed is judged by its name: the
-// first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
+// Reads the locale once (setlocale(LC_CTYPE, "")) and tells whether terminals are
+// presented as UTF-8: its character set is UTF-8, or it is the C or POSIX locale (no
+// locale set at all included). A locale that is named but not installed is judged by
+// its name: the first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
 bool localeIsUtf8();
 
 }  // namespace textio

@@ -26,6 +26,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool localeNameIsUtf8(std::string_view name) {
+  if (name == "C" || name == "POSIX") return true;
   std::size_t dot = name.find('.');
   if (dot == std::string_view::npos) return false;
   std::string_view codeset = name.substr(dot + 1);

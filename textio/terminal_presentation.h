@@ -14,14 +14,16 @@
 
 namespace textio {
 
-// Whether a locale name (the value of LC_ALL, LC_CTYPE or LANG) names UTF-8: its
-// codeset, after the dot and before any '@', is "UTF-8" or "utf8" in any case.
+// Whether a locale name (the value of LC_ALL, LC_CTYPE or LANG) is presented as
+// UTF-8: its codeset, after the dot and before any '@', is "UTF-8" or "utf8" in any
+// case, or it is the C or POSIX locale, which names no character set of its own.
 bool localeNameIsUtf8(std::string_view name);
 
 class TerminalPresentation final : public Platform {
  public:
   // Wraps inner, whose handles 0, 1 and 2 are looked at once, now. utf8Locale: the
-  // locale's character set is UTF-8, so that terminals are converted.
+  // locale is presented as UTF-8 (its character set is UTF-8, or it is the C or
+  // POSIX locale), so that terminals are converted.
   TerminalPresentation(Platform& inner, bool utf8Locale);
 
   // Reads of a converted terminal come from a read-ahead of CP932 bytes, which one

@@ -148,7 +148,7 @@ TEST(PrinterNotice, DoesNotWaitAtATerminalWhenTheAnswersComeFromAFile) {
     SCOPED_TRACE(row.name);
     FakeSpooler spooler(row.spooler);
     TerminalOptions options;
-    options.environment = {{"LC_ALL", "C"}, {"PATH", spooler.path()}};
+    options.environment = {{"LC_ALL", "ja_JP.SJIS"}, {"PATH", spooler.path()}};
     options.errorsAtTerminal = true;
     options.inputFile = printedOnceAnswers;
     TerminalResult result = runAtTerminal({}, options);

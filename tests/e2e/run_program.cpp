@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -455,8 +456,12 @@ TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps,
                              const TerminalOptions& options) {
   ignoreBrokenPipes();
   TemporaryDirectory scratch;
-  Environment environment(options.environment, scratch.makeDirectory("empty-path"),
-                          options.withoutPath);
+  std::vector<std::pair<std::string, std::string>> variables = options.environment;
+  const bool localeNamed = std::any_of(variables.begin(), variables.end(), [](const auto& variable) {
+    return variable.first == "LC_ALL" || variable.first == "LC_CTYPE" || variable.first == "LANG";
+  });
+  if (!localeNamed && !options.locale.empty()) variables.emplace_back("LC_ALL", options.locale);
+  Environment environment(variables, scratch.makeDirectory("empty-path"), options.withoutPath);
   Pipe errors = makePipe();
   int inputFile = -1;
   if (options.inputFile) {

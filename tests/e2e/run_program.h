@@ -138,6 +138,10 @@ struct TerminalOptions {
   // As for RunOptions: nothing else is passed on, and PATH, when not given (and
   // withoutPath not set), names an empty directory.
   std::vector<std::pair<std::string, std::string>> environment;
+  // Unless environment names LC_ALL, LC_CTYPE or LANG, LC_ALL is set to this (empty:
+  // no locale variable at all). The default names a character set other than UTF-8,
+  // so that the terminal gets and gives the program's own CP932 bytes.
+  std::string locale = "ja_JP.SJIS";
   bool withoutPath = false;
   std::string workingDirectory;
   // Standard error on the terminal as well, so that its bytes come in `output`

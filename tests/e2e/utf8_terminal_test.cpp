@@ -1,5 +1,6 @@
-// The program at a terminal under a chosen locale: a UTF-8 locale gets the console
-// in UTF-8 both ways, any other gets the CP932 bytes as they are; every terminal gets
+// The program at a terminal under a chosen locale: a UTF-8 locale, the C and POSIX
+// locales and no locale at all get the console in UTF-8 both ways, a locale of
+// another character set gets the CP932 bytes as they are; every terminal gets
 // the cursor home after each clear screen. Files and pipes get the CP932 bytes and the
 // bare clear screen whatever the locale.
 
@@ -122,7 +123,8 @@ const ConsoleTexts cp932Texts{bannerRecords, printQuestionText, cp932Prompts};
 const ConsoleTexts utf8Texts{utf8::bannerRecords, utf8::printQuestionText, utf8Prompts};
 
 // The locale is the first of LC_ALL, LC_CTYPE and LANG that is set and not empty; one
-// that is not installed still counts as UTF-8 when its codeset says so.
+// that is not installed still counts as UTF-8 when its codeset says so. Only a locale
+// that names another character set keeps the raw bytes.
 TEST(Utf8Terminal, LocaleDecidesWhetherTheConsoleIsConverted) {
   struct Row {
     const char* name;
@@ -144,14 +146,21 @@ TEST(Utf8Terminal, LocaleDecidesWhetherTheConsoleIsConverted) {
        {{"LC_ALL", "ja_JP.SJIS"}, {"LANG", "ja_JP.UTF-8"}},
        cp932Texts},
       {"LANG=ja_JP without a codeset", {{"LANG", "ja_JP"}}, cp932Texts},
-      {"LC_ALL=C", {{"LC_ALL", "C"}}, cp932Texts},
-      {"LC_ALL=C before LANG=C.UTF-8", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, cp932Texts},
-      {"no locale variables", {}, cp932Texts},
+      // The C and POSIX locales name no character set: a terminal there is UTF-8.
+      {"LC_ALL=C", {{"LC_ALL", "C"}}, utf8Texts},
+      {"LANG=C", {{"LANG", "C"}}, utf8Texts},
+      {"LC_ALL=POSIX", {{"LC_ALL", "POSIX"}}, utf8Texts},
+      {"LC_ALL=C before LANG=ja_JP.SJIS", {{"LC_ALL", "C"}, {"LANG", "ja_JP.SJIS"}}, utf8Texts},
+      {"LC_ALL=ja_JP.SJIS before LANG=C", {{"LC_ALL", "ja_JP.SJIS"}, {"LANG", "C"}}, cp932Texts},
+      {"LANG=en_US.ISO-8859-1, not installed", {{"LANG", "en_US.ISO-8859-1"}}, cp932Texts},
+      {"LANG=ja_JP.eucJP, not installed", {{"LANG", "ja_JP.eucJP"}}, cp932Texts},
+      {"no locale variables", {}, utf8Texts},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TerminalOptions options;
     options.environment = row.environment;
+    options.locale.clear();
     TerminalResult result = runAtTerminal(
         {{row.texts.prompts.printOptions, "2\n"}, {row.texts.prompts.baseTemperature, endOfInput}},
         options);
@@ -255,7 +264,7 @@ TEST(Utf8Terminal, PauseCommandGetsTheLineAsTyped) {
        utf8(u8"[表.txt]")},
       // Not converted: the CP932 bytes typed (a trail byte 0x5C among them) arrive. The
       // ordinary literals are CP932 in this build.
-      {"C locale", "C", false, "type 表.txt", "[/c][type 表.txt]"},
+      {"a Shift-JIS locale", "ja_JP.SJIS", false, "type 表.txt", "[/c][type 表.txt]"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -269,7 +278,7 @@ TEST(Utf8Terminal, PauseCommandGetsTheLineAsTyped) {
       options.environment.push_back(
           {"COMSPEC", directory.writeFile("interpreter", recorder, true)});
     }
-    const bool converted = std::string(row.locale) != "C";
+    const bool converted = std::string(row.locale) != "ja_JP.SJIS";
     TerminalResult result =
         runAtTerminal(firstPassSteps(converted ? utf8Prompts : cp932Prompts,
                                      row.shell ? row.typed + " > " + arguments : row.typed),

@@ -30,8 +30,8 @@ TEST(LocaleName, TheCodesetDecides) {
   const Row rows[] = {
       {"C.UTF-8", true},      {"ja_JP.UTF-8", true},      {"en_US.utf8", true},
       {"ja_JP.Utf-8", true},  {"de_DE.UTF-8@euro", true}, {"xx.UTF8", true},
-      {"ja_JP.SJIS", false},  {"ja_JP.eucJP", false},     {"C", false},
-      {"POSIX", false},       {"UTF-8", false},           {"ja_JP.UTF-16", false},
+      {"ja_JP.SJIS", false},  {"ja_JP.eucJP", false},     {"C", true},
+      {"POSIX", true},        {"UTF-8", false},           {"ja_JP.UTF-16", false},
       {"ja_JP@UTF-8", false}, {"", false},
   };
   for (const Row& row : rows) EXPECT_EQ(row.utf8, textio::localeNameIsUtf8(row.name)) << row.name;
