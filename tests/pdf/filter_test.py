@@ -299,6 +299,28 @@ class CommandLine(unittest.TestCase):
                          b"or a pipe\n", err)
 
 
+class ManualPages(unittest.TestCase):
+    def test_render_without_warnings_and_name_every_option(self):
+        if shutil.which("groff") is None:
+            self.skipTest("groff is missing")
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "man")
+        _, usage, _ = run_filter(b"", "--help")
+        options = set(re.findall(rb"--[a-z]+", usage))
+        for page, groff_options in (("thermexp-pdf.1", []),
+                                    ("ja/man1/thermexp-pdf.1", ["-K", "utf8"])):
+            with self.subTest(page):
+                path = os.path.join(source, page)
+                done = subprocess.run(["groff", *groff_options, "-man", "-ww", "-z", "-Tutf8", path],
+                                      capture_output=True, timeout=60)
+                self.assertEqual((0, b""), (done.returncode, done.stderr))
+                with open(path, "rb") as file:
+                    text = file.read().replace(b"\\-", b"-")
+                for option in options:
+                    self.assertIn(option, text)
+                statuses = re.findall(rb"^\.TP\n\.B (\d)$", text, re.M)
+                self.assertEqual([b"0", b"1", b"2", b"3", b"4"], statuses)
+
+
 def missing_prerequisite():
     for tool in ("pdftotext", "pdffonts", "pdfinfo", "fc-list", "fc-match"):
         if shutil.which(tool) is None:
