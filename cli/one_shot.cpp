@@ -51,33 +51,42 @@ calc::CalcState stateFor(const Request& request, const calc::MaterialEntry& entr
 
 // The results are monotonic in the maximum temperature: when neither end overflows,
 // no row can. An overflow ends the run with the math failure report before any row.
-// Gives the ends of the temperatures and of the elongations, for the chart's scales.
+// Gives the ends of the temperatures and of the elongations, for the chart's scales:
+// the temperatures exactly as the request gives them, the elongations as the table
+// writes them, and each line's elongations at both ends.
 ChartFrame checkTheEnds(const Request& request) {
   const Temperatures& temperatures = request.maxTemperatures;
   ChartFrame frame;
   if (temperatures.range) {
-    frame.lowestTemperature = valueOf(temperatures.range->text(0));
-    frame.highestTemperature = valueOf(temperatures.range->text(temperatures.range->count() - 1));
+    frame.lowestTemperature = temperatures.range->text(0);
+    frame.highestTemperature = temperatures.range->text(temperatures.range->count() - 1);
   } else {
     auto [low, high] = std::minmax_element(temperatures.values.begin(), temperatures.values.end());
-    frame.lowestTemperature = *low;
-    frame.highestTemperature = *high;
+    frame.lowestTemperature = numberText(*low);
+    frame.highestTemperature = numberText(*high);
   }
-  bool first = true;
+  const float lowestTemperature = valueOf(frame.lowestTemperature);
+  const float highestTemperature = valueOf(frame.highestTemperature);
+  auto elongationAt = [&](const calc::MaterialEntry& entry, float temperature) {
+    calc::CalcState state = stateFor(request, entry, temperature);
+    calc::computeExpansion(state);
+    return state.elongation;
+  };
+  float lowestElongation = 0, highestElongation = 0;
   for (std::int32_t number : request.materials) {
     const calc::MaterialEntry& entry = *calc::findMaterial(number);
-    for (float temperature : {frame.lowestTemperature, frame.highestTemperature}) {
-      calc::CalcState state = stateFor(request, entry, temperature);
-      calc::computeExpansion(state);
-      if (first || state.elongation < frame.lowestElongation) frame.lowestElongation = state.elongation;
-      if (first || state.elongation > frame.highestElongation) frame.highestElongation = state.elongation;
-      first = false;
-    }
+    const ChartLine line{number, elongationAt(entry, lowestTemperature),
+                         elongationAt(entry, highestTemperature)};
+    const auto [low, high] = std::minmax(line.lowestEnd, line.highestEnd);
+    lowestElongation = frame.lines.empty() ? low : std::min(lowestElongation, low);
+    highestElongation = frame.lines.empty() ? high : std::max(highestElongation, high);
+    frame.lines.push_back(line);
   }
+  frame.lowestElongation = numberText(lowestElongation);
+  frame.highestElongation = numberText(highestElongation);
   frame.baseTemperature = request.baseTemperature;
   frame.baseLength = request.baseLength;
   frame.pointsPerLine = temperatures.count();
-  frame.materials = request.materials;
   return frame;
 }
 

@@ -1,42 +1,54 @@
 #include "cli/svg_chart.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "calc/catalogue.h"
+#include "cli/decimal.h"
 
 namespace cli {
 
 namespace {
 
-// The drawing, in pixels: the plot area, with the legend on its right.
-constexpr double width = 1060, height = 560;
+// The drawing, in pixels: the plot area, with the legend on its right. The drawing
+// grows to the right and downward where its texts need more room.
+constexpr double leastWidth = 1060, leastHeight = 560, margin = 20;
 // The plot area's left edge moves right when the y labels need more room than 90
 // pixels less the axis title's; its right edge stays.
 constexpr double plotTop = 60, plotHeight = 400, plotRight = 650;
 constexpr double plotBottom = plotTop + plotHeight;
 constexpr double yTitleRoom = 40, yLabelGap = 10;
 constexpr double fontSize = 13;
-constexpr double legendLeft = plotRight + 30, legendTop = plotTop + 8, legendStep = 20;
+constexpr double legendTop = plotTop + 8, legendStep = 20;
+constexpr double legendSample = 40, legendTextGap = 8;
+// Labels of more characters are written with a power of ten.
+constexpr std::size_t longestPlainLabel = 10;
+// Lines of this many points or fewer show a marker at each point.
+constexpr std::uint64_t mostPointsWithMarkers = 50;
 
-// A palette that stays apart for readers with a colour-vision deficiency (the
-// Okabe-Ito colours), crossed with dash patterns: lines i and j differ in colour
-// or in dash for every i != j below 24.
-constexpr std::string_view colours[] = {"#000000", "#E69F00", "#56B4E9", "#009E73",
-                                        "#F0E442", "#0072B2", "#D55E00", "#CC79A7"};
-constexpr std::string_view dashes[] = {"", "9 4", "2 3"};
+// The colours of a palette that stays apart for readers with a colour-vision
+// deficiency (the Okabe-Ito colours), only those that reach a contrast of 3:1 against
+// white, crossed with as many dash patterns and marker shapes.
+constexpr std::string_view colours[] = {"#000000", "#0072B2", "#D55E00", "#009E73", "#CC79A7"};
+constexpr std::string_view dashes[] = {"", "10 5", "2 3", "10 3 2 3", "5 3 2 3 2 3"};
+// Each in a box of 10 by 10 pixels around its centre (5, 5), filled with the colour.
+constexpr std::string_view markerShapeElements[markerShapes] = {
+    "<circle cx=\"5\" cy=\"5\" r=\"3.5\"", "<rect x=\"1.5\" y=\"1.5\" width=\"7\" height=\"7\"",
+    "<path d=\"M5,0.5 L9.5,8.5 L0.5,8.5 Z\"", "<path d=\"M5,0 L10,5 L5,10 L0,5 Z\"",
+    "<path d=\"M0.5,1.5 L9.5,1.5 L5,9.5 Z\""};
+constexpr std::size_t styles = std::size(colours) * std::size(dashes);
+static_assert(std::size(dashes) == markerShapes);
 
 constexpr std::string_view fontFamilies =
     "'IPAexGothic', 'IPAGothic', 'Noto Sans CJK JP', 'Source Han Sans JP', 'VL Gothic', "
     "'Takao Gothic', sans-serif";
-
-std::string_view colourOf(std::size_t line) { return colours[line % std::size(colours)]; }
-std::string_view dashOf(std::size_t line) {
-  return dashes[(line / std::size(colours)) % std::size(dashes)];
-}
 
 std::string pixels(double value) {
   char text[32];
@@ -58,52 +70,222 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-double roundStep(double magnitude) {
-  return magnitude > 0 ? std::pow(10.0, std::floor(std::log10(magnitude))) : 1.0;
+double widthOf(const std::string& text) { return textWidthInEm(text) * fontSize; }
+
+// sign * digits * 10^exponent, the digits without zeros at either end ("" for zero).
+struct Exact {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+  bool isZero() const { return digits.empty(); }
+};
+
+Exact normalised(bool negative, std::string digits, int exponent) {
+  const std::size_t lead = digits.find_first_not_of('0');
+  if (lead == std::string::npos) return {};
+  digits.erase(0, lead);
+  while (digits.back() == '0') {
+    digits.pop_back();
+    ++exponent;
+  }
+  return {negative, std::move(digits), exponent};
+}
+
+// A text that is not in the value syntax counts as zero.
+Exact exactOf(std::string_view text) {
+  const std::optional<Decimal> value = parseDecimal(text);
+  if (!value) return {};
+  return normalised(value->negative, value->magnitude.digits(), value->exponent);
+}
+
+Exact negated(Exact value) {
+  if (!value.isZero()) value.negative = !value.negative;
+  return value;
+}
+
+// The exponent of the power of ten at or below a value that is not zero.
+int powerOf(const Exact& value) { return static_cast<int>(value.digits.size()) - 1 + value.exponent; }
+
+// Digit strings of the same length.
+std::string digitsSum(const std::string& a, const std::string& b) {
+  std::string sum(a.size(), '0');
+  int carry = 0;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    const int digit = (a[i] - '0') + (b[i] - '0') + carry;
+    carry = digit / 10;
+    sum[i] = static_cast<char>('0' + digit % 10);
+  }
+  return carry != 0 ? "1" + sum : sum;
+}
+
+// Requires a >= b, of the same length.
+std::string digitsDifference(const std::string& a, const std::string& b) {
+  std::string difference(a.size(), '0');
+  int borrow = 0;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    int digit = (a[i] - '0') - (b[i] - '0') - borrow;
+    borrow = digit < 0 ? 1 : 0;
+    difference[i] = static_cast<char>('0' + digit + 10 * borrow);
+  }
+  return difference;
+}
+
+Exact sum(const Exact& a, const Exact& b) {
+  if (a.isZero()) return b;
+  if (b.isZero()) return a;
+  const int exponent = std::min(a.exponent, b.exponent);
+  std::string x = a.digits + std::string(static_cast<std::size_t>(a.exponent - exponent), '0');
+  std::string y = b.digits + std::string(static_cast<std::size_t>(b.exponent - exponent), '0');
+  const std::size_t length = std::max(x.size(), y.size());
+  x.insert(0, length - x.size(), '0');
+  y.insert(0, length - y.size(), '0');
+  if (a.negative == b.negative) return normalised(a.negative, digitsSum(x, y), exponent);
+  if (x < y) return normalised(b.negative, digitsDifference(y, x), exponent);
+  return normalised(a.negative, digitsDifference(x, y), exponent);
+}
+
+double approximate(const Exact& value) {
+  if (value.isZero()) return 0;
+  const std::string text =
+      (value.negative ? "-" : "") + value.digits + "e" + std::to_string(value.exponent);
+  double result = 0;
+  (void)std::from_chars(text.data(), text.data() + text.size(), result);
+  return result;
+}
+
+// floor(value / (mantissa * 10^exponent)) for a mantissa of 1, 2 or 5; nothing where
+// it would need more than 17 digits.
+std::optional<std::int64_t> floorOfQuotient(const Exact& value, int mantissa, int exponent) {
+  constexpr std::size_t mostDigits = 17;
+  if (value.isZero()) return 0;
+  // value / (mantissa * 10^exponent) = value * (10 / mantissa) * 10^-(exponent + 1)
+  std::string digits = value.digits;
+  if (mantissa == 1) {
+    digits += '0';
+  } else {
+    const int factor = 10 / mantissa;
+    int carry = 0;
+    for (std::size_t i = digits.size(); i-- > 0;) {
+      const int digit = (digits[i] - '0') * factor + carry;
+      carry = digit / 10;
+      digits[i] = static_cast<char>('0' + digit % 10);
+    }
+    if (carry != 0) digits.insert(digits.begin(), static_cast<char>('0' + carry));
+  }
+  const long shift = static_cast<long>(value.exponent) - exponent - 1;
+  std::string whole;
+  bool fraction = false;
+  if (shift >= 0) {
+    if (digits.size() + static_cast<std::size_t>(shift) > mostDigits) return std::nullopt;
+    whole = digits + std::string(static_cast<std::size_t>(shift), '0');
+  } else if (static_cast<std::size_t>(-shift) >= digits.size()) {
+    fraction = true;  // the digits are not all zero
+  } else {
+    const std::size_t cut = digits.size() - static_cast<std::size_t>(-shift);
+    whole = digits.substr(0, cut);
+    fraction = digits.find_first_not_of('0', cut) != std::string::npos;
+  }
+  if (whole.size() > mostDigits) return std::nullopt;
+  std::int64_t quotient = 0;
+  if (!whole.empty()) (void)std::from_chars(whole.data(), whole.data() + whole.size(), quotient);
+  if (value.negative) quotient = -quotient - (fraction ? 1 : 0);
+  return quotient;
+}
+
+std::string plainLabel(std::int64_t units, int exponent) {
+  if (units == 0 && exponent >= 0) return "0";
+  std::string digits = std::to_string(units < 0 ? -units : units);
+  if (exponent >= 0) {
+    digits.append(static_cast<std::size_t>(exponent), '0');
+  } else {
+    const auto decimals = static_cast<std::size_t>(-exponent);
+    if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
+    digits.insert(digits.size() - decimals, 1, '.');
+  }
+  return units < 0 ? "-" + digits : digits;
+}
+
+std::string scientificLabel(std::int64_t units, int exponent) {
+  if (units == 0) return "0";
+  std::string digits = std::to_string(units < 0 ? -units : units);
+  while (digits.back() == '0') {
+    digits.pop_back();
+    ++exponent;
+  }
+  const int power = exponent + static_cast<int>(digits.size()) - 1;
+  std::string text = units < 0 ? "-" : "";
+  text += digits[0];
+  if (digits.size() > 1) text += "." + digits.substr(1);
+  const std::string powerDigits = std::to_string(power < 0 ? -power : power);
+  text += power < 0 ? "E-" : "E+";
+  if (powerDigits.size() < 2) text += '0';
+  return text + powerDigits;
 }
 
 }  // namespace
 
-int Axis::ticks() const { return static_cast<int>(std::lround((high - low) / step)) + 1; }
-
-Axis chooseAxis(double lowest, double highest) {
-  if (!(highest > lowest)) {
-    const double step = roundStep(std::fabs(lowest));
-    lowest -= step;
-    highest += step;
-  }
-  const double span = highest - lowest;
-  // Two ticks at the ends, should no round step fit (it always does).
-  Axis chosen{lowest, highest, span, 0};
-  // From a step that gives too many ticks upward, the first that gives at most ten.
-  for (double power = roundStep(span) / 100;; power *= 10) {  // NOLINT(cert-flp30-c): ends on a return
-    for (double factor : {1.0, 2.0, 5.0}) {
-      Axis axis;
-      axis.step = factor * power;
-      axis.low = std::floor(lowest / axis.step) * axis.step;
-      axis.high = std::ceil(highest / axis.step) * axis.step;
-      if (axis.ticks() >= 4 && axis.ticks() <= 10) {
-        const double exponent = std::floor(std::log10(axis.step) + 1e-9);
-        axis.decimals = exponent < 0 ? static_cast<int>(-exponent) : 0;
-        return axis;
-      }
-    }
-    if (power > span * 100) return chosen;  // not reached for finite spans
-  }
+double Axis::tick(int i) const {
+  const std::string text = std::to_string((first + i) * mantissa) + "e" + std::to_string(exponent);
+  double value = 0;
+  (void)std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
 }
 
-std::string tickLabel(const Axis& axis, double value) {
-  if (std::fabs(value) < axis.step / 2) value = 0;
-  char text[64];
-  (void)std::snprintf(text, sizeof text, "%.*f", axis.decimals, value);
-  return text;
+Axis chooseAxis(std::string_view lowest, std::string_view highest) {
+  Exact low = exactOf(lowest), high = exactOf(highest);
+  Exact span = sum(high, negated(low));
+  if (span.negative) {
+    std::swap(low, high);
+    span = negated(span);
+  }
+  const double magnitude = std::max(std::fabs(approximate(low)), std::fabs(approximate(high)));
+  if (span.isZero() || approximate(span) <= 1e-9 * magnitude) {
+    const Exact widening{false, "1", low.isZero() ? 0 : powerOf(low)};
+    high = sum(low, widening);
+    low = sum(low, negated(widening));
+    span = sum(high, negated(low));
+  }
+  // From a step that gives too many ticks upward, the first that gives at most ten:
+  // one of 1, 2 or 5 times 10^(power - 1) or 10^power always does.
+  const int power = powerOf(span);
+  for (int exponent = power - 2; exponent <= power + 1; ++exponent) {
+    for (int mantissa : {1, 2, 5}) {
+      const std::optional<std::int64_t> first = floorOfQuotient(low, mantissa, exponent);
+      const std::optional<std::int64_t> negatedLast = floorOfQuotient(negated(high), mantissa, exponent);
+      if (!first || !negatedLast) continue;
+      const std::int64_t intervals = -*negatedLast - *first;
+      if (intervals >= 3 && intervals <= 9) return Axis{mantissa, exponent, *first, -*negatedLast};
+    }
+  }
+  return Axis{1, power + 1, -1, 1};  // not reached
+}
+
+std::vector<std::string> tickLabels(const Axis& axis) {
+  std::vector<std::string> labels;
+  for (std::int64_t k = axis.first; k <= axis.last; ++k) {
+    labels.push_back(plainLabel(k * axis.mantissa, axis.exponent));
+    if (labels.back().size() > longestPlainLabel) {
+      labels.clear();
+      for (std::int64_t j = axis.first; j <= axis.last; ++j)
+        labels.push_back(scientificLabel(j * axis.mantissa, axis.exponent));
+      break;
+    }
+  }
+  return labels;
 }
 
 double textWidthInEm(const std::string& utf8) {
   double em = 0;
-  for (unsigned char byte : utf8) {
-    if (byte < 0x80) em += 0.6;
-    else if (byte >= 0xC0) em += 1.0;  // the first byte of a character
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) {
+      em += 0.6;
+    } else if (byte >= 0xC0) {  // the first byte of a character
+      // U+FF61 to U+FF9F, the half-width katakana, are EF BD A1 to EF BE 9F.
+      const std::string_view next = std::string_view(utf8).substr(i, 3);
+      const bool halfWidth = next >= "\xEF\xBD\xA1" && next <= "\xEF\xBE\x9F";
+      em += halfWidth ? 0.6 : 1.0;
+    }
   }
   return em;
 }
@@ -123,19 +305,167 @@ std::vector<bool> labelsThatFit(const std::vector<double>& centres,
   return shown;
 }
 
+LineStyle lineStyle(std::size_t line) {
+  const std::size_t cross = (line / std::size(colours)) % std::size(dashes);
+  return {colours[line % std::size(colours)], dashes[cross], static_cast<int>(cross)};
+}
+
+std::vector<std::vector<std::int32_t>> coincidingLines(const std::vector<ChartLine>& lines) {
+  // For each pair of ends, how many of its lines each material has.
+  using Counts = std::array<std::size_t, std::tuple_size_v<calc::MaterialCatalogue> + 1>;
+  std::map<std::pair<float, float>, Counts> groups;
+  for (const ChartLine& line : lines)
+    ++groups.try_emplace({line.lowestEnd, line.highestEnd}, Counts{})
+          .first->second[static_cast<std::size_t>(line.material)];
+  std::vector<std::vector<std::int32_t>> others(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Counts& counts = groups.find({lines[i].lowestEnd, lines[i].highestEnd})->second;
+    for (std::size_t material = 1; material < counts.size(); ++material) {
+      const std::size_t own = static_cast<std::int32_t>(material) == lines[i].material ? 1 : 0;
+      if (counts[material] > own) others[i].push_back(static_cast<std::int32_t>(material));
+    }
+  }
+  return others;
+}
+
 SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
     : out_(out),
       frame_(frame),
       xAxis_(chooseAxis(frame.lowestTemperature, frame.highestTemperature)),
       yAxis_(chooseAxis(frame.lowestElongation, frame.highestElongation)) {
-  double widestLabel = 0;
-  for (int i = 0; i < yAxis_.ticks(); ++i)
-    widestLabel = std::max(widestLabel, textWidthInEm(tickLabel(yAxis_, yAxis_.tick(i))) * fontSize);
-  plotLeft_ = std::max(90.0, yTitleRoom + yLabelGap + widestLabel);
+  xLow_ = xAxis_.tick(0);
+  xHigh_ = xAxis_.tick(xAxis_.ticks() - 1);
+  yLow_ = yAxis_.tick(0);
+  yHigh_ = yAxis_.tick(yAxis_.ticks() - 1);
+  const std::vector<std::string> xLabels = tickLabels(xAxis_), yLabels = tickLabels(yAxis_);
+  double widestY = 0, widestX = 0;
+  for (const std::string& label : yLabels) widestY = std::max(widestY, widthOf(label));
+  for (const std::string& label : xLabels) widestX = std::max(widestX, widthOf(label));
+  // Room for the y labels left of the plot area and for half an x label on each side.
+  plotLeft_ = std::max({90.0, yTitleRoom + yLabelGap + widestY, widestX / 2 + margin});
   plotWidth_ = plotRight - plotLeft_;
   const double plotLeft = plotLeft_, plotWidth = plotWidth_;
-  auto xOf = [&](double t) { return plotLeft + (t - xAxis_.low) / (xAxis_.high - xAxis_.low) * plotWidth; };
-  auto yOf = [&](double e) { return plotBottom - (e - yAxis_.low) / (yAxis_.high - yAxis_.low) * plotHeight; };
+  const double legendLeft = plotRight + std::max(30.0, widestX / 2 + margin);
+  auto xOf = [&](double t) { return plotLeft + (t - xLow_) / (xHigh_ - xLow_) * plotWidth; };
+  auto yOf = [&](double e) { return plotBottom - (e - yLow_) / (yHigh_ - yLow_) * plotHeight; };
+  const std::size_t lines = frame_.lines.size();
+  const bool markers = frame_.pointsPerLine <= mostPointsWithMarkers;
+  const bool pointsOnly = frame_.pointsPerLine == 1;
+
+  // The body first, for the size of the drawing that must hold it.
+  std::string body;
+  double right = 0;  // of the widest text
+  // The caption: the reference temperature and length.
+  const std::string caption = fromUtf8(u8"基準温度 reference temperature ") +
+                              numberText(frame_.baseTemperature) +
+                              fromUtf8(u8" ℃, 基準長さ reference length ") +
+                              numberText(frame_.baseLength) + " mm";
+  body += "<text x=\"" + pixels(plotLeft) + "\" y=\"" + pixels(plotTop - 25) + "\">" + caption +
+          "</text>\n";
+  right = std::max(right, plotLeft + widthOf(caption));
+  // Light grid lines at the ticks, under everything else in the plot area.
+  for (int i = 0; i < xAxis_.ticks(); ++i) {
+    const double x = xOf(xAxis_.tick(i));
+    body += "<line class=\"grid\" x1=\"" + pixels(x) + "\" y1=\"" + pixels(plotTop) + "\" x2=\"" +
+            pixels(x) + "\" y2=\"" + pixels(plotBottom) + "\" stroke=\"#E4E4E4\"/>\n";
+  }
+  for (int i = 0; i < yAxis_.ticks(); ++i) {
+    const double y = yOf(yAxis_.tick(i));
+    body += "<line class=\"grid\" x1=\"" + pixels(plotLeft) + "\" y1=\"" + pixels(y) + "\" x2=\"" +
+            pixels(plotRight) + "\" y2=\"" + pixels(y) + "\" stroke=\"#E4E4E4\"/>\n";
+  }
+  // The plot area carries its data ranges and its box, so that the mapping of every
+  // point can be checked.
+  body += "<rect class=\"plot-area\" x=\"" + pixels(plotLeft) + "\" y=\"" + pixels(plotTop) +
+          "\" width=\"" + pixels(plotWidth) + "\" height=\"" + pixels(plotHeight) +
+          "\" data-x-min=\"" + xLabels.front() + "\" data-x-max=\"" + xLabels.back() +
+          "\" data-y-min=\"" + yLabels.front() + "\" data-y-max=\"" + yLabels.back() +
+          "\" fill=\"none\" stroke=\"#666666\"/>\n";
+  // Ticks and their labels; a label that would touch its neighbour is left out.
+  std::vector<double> centres;
+  for (int i = 0; i < xAxis_.ticks(); ++i) {
+    const double x = xOf(xAxis_.tick(i));
+    body += "<line x1=\"" + pixels(x) + "\" y1=\"" + pixels(plotBottom) + "\" x2=\"" +
+            pixels(x) + "\" y2=\"" + pixels(plotBottom + 6) + "\" stroke=\"#666666\"/>\n";
+    centres.push_back(x);
+  }
+  const std::vector<bool> shown = labelsThatFit(centres, xLabels, fontSize);
+  for (std::size_t i = 0; i < xLabels.size(); ++i)
+    if (shown[i])
+      body += "<text x=\"" + pixels(centres[i]) + "\" y=\"" + pixels(plotBottom + 22) +
+              "\" text-anchor=\"middle\">" + xLabels[i] + "</text>\n";
+  // The y labels stand one line high: each needs the height of a line of text.
+  double lastShownY = 1e300;
+  for (int i = 0; i < yAxis_.ticks(); ++i) {
+    const double y = yOf(yAxis_.tick(i));
+    body += "<line x1=\"" + pixels(plotLeft - 6) + "\" y1=\"" + pixels(y) + "\" x2=\"" +
+            pixels(plotLeft) + "\" y2=\"" + pixels(y) + "\" stroke=\"#666666\"/>\n";
+    if (lastShownY - y >= 1.5 * fontSize) {
+      body += "<text x=\"" + pixels(plotLeft - yLabelGap) + "\" y=\"" + pixels(y + fontSize / 3) +
+              "\" text-anchor=\"end\">" + yLabels[static_cast<std::size_t>(i)] + "</text>\n";
+      lastShownY = y;
+    }
+  }
+  if (yAxis_.first < 0 && yAxis_.last > 0)
+    body += "<line class=\"zero\" x1=\"" + pixels(plotLeft) + "\" y1=\"" + pixels(yOf(0)) +
+            "\" x2=\"" + pixels(plotRight) + "\" y2=\"" + pixels(yOf(0)) +
+            "\" stroke=\"#999999\"/>\n";
+  body += "<text x=\"" + pixels(plotLeft + plotWidth / 2) + "\" y=\"" + pixels(plotBottom + 48) +
+          "\" text-anchor=\"middle\">" + fromUtf8(u8"最高温度 max. temperature (℃)") + "</text>\n";
+  body += "<text transform=\"translate(" + pixels(24) + " " + pixels(plotTop + plotHeight / 2) +
+          ") rotate(-90)\" text-anchor=\"middle\">" + fromUtf8(u8"伸び量 elongation (mm)") +
+          "</text>\n";
+  // The legend: a heading with the coefficients' unit, then for each line its number,
+  // its name as the report shows it and its coefficient as the catalogue shows it,
+  // and the materials of the lines that lie on it. Blanks in names are kept.
+  const std::string heading = fromUtf8(u8"材料 material, 線膨張係数 coefficient (/℃)");
+  body += "<text class=\"legend-heading\" x=\"" + pixels(legendLeft) + "\" y=\"" +
+          pixels(legendTop + fontSize / 3) + "\">" + heading + "</text>\n";
+  right = std::max(right, legendLeft + widthOf(heading));
+  const std::vector<std::vector<std::int32_t>> coinciding = coincidingLines(frame_.lines);
+  const double textLeft = legendLeft + legendSample + legendTextGap;
+  auto entryText = [](const calc::MaterialEntry& entry) {
+    return std::to_string(entry.number) + " " + nameInUtf8(entry) + " " +
+           std::string(calc::coefficientText(entry));
+  };
+  // The lines that lie on others are named in a column of their own.
+  double sameLeft = 0;
+  for (const ChartLine& line : frame_.lines)
+    sameLeft = std::max(sameLeft, textLeft + widthOf(entryText(*calc::findMaterial(line.material))) + fontSize);
+  for (std::size_t line = 0; line < lines; ++line) {
+    const calc::MaterialEntry& entry = *calc::findMaterial(frame_.lines[line].material);
+    const LineStyle style = lineStyle(line);
+    const double y = legendTop + static_cast<double>(line + 1) * legendStep;
+    body += "<g class=\"legend\" data-material=\"" + std::to_string(entry.number) + "\">";
+    body += "<path d=\"M" + pixels(legendLeft) + "," + pixels(y) + " L" +
+            pixels(legendLeft + legendSample / 2) + "," + pixels(y) + " L" +
+            pixels(legendLeft + legendSample) + "," + pixels(y) + "\" fill=\"none\" stroke=\"";
+    body += pointsOnly ? std::string("none") : std::string(style.colour);
+    body += "\" stroke-width=\"2\"";
+    if (!style.dash.empty()) body += " stroke-dasharray=\"" + std::string(style.dash) + "\"";
+    if (markers) body += " marker-mid=\"url(#marker" + std::to_string(line % styles) + ")\"";
+    const std::string name = nameInUtf8(entry);
+    const std::string number = std::to_string(entry.number);
+    const std::string coefficient(calc::coefficientText(entry));
+    body += "/><text x=\"" + pixels(textLeft) + "\" y=\"" + pixels(y + fontSize / 3) +
+            "\" xml:space=\"preserve\">" + number + " <tspan class=\"name\">" + escaped(name) +
+            "</tspan> " + coefficient + "</text>";
+    double entryRight = textLeft + widthOf(entryText(entry));
+    if (!coinciding[line].empty()) {
+      std::string same = "=";
+      for (std::size_t i = 0; i < coinciding[line].size(); ++i)
+        same += (i == 0 ? " " : ", ") + std::to_string(coinciding[line][i]);
+      body += "<text class=\"coincides\" x=\"" + pixels(sameLeft) + "\" y=\"" +
+              pixels(y + fontSize / 3) + "\">" + same + "</text>";
+      entryRight = sameLeft + widthOf(same);
+    }
+    body += "</g>\n";
+    right = std::max(right, entryRight);
+  }
+  const double width = std::max(leastWidth, std::ceil(right + margin));
+  const double height = std::max(
+      leastHeight, legendTop + static_cast<double>(lines) * legendStep + legendStep / 2 + margin);
+
   std::string head;
   head += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   head += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + pixels(width) +
@@ -145,83 +475,22 @@ SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
   head += "<title>thermexp</title>\n";
   head += "<rect x=\"0\" y=\"0\" width=\"" + pixels(width) + "\" height=\"" + pixels(height) +
           "\" fill=\"#FFFFFF\"/>\n";
-  // Markers, one colour a line, where the lines are short enough to show them.
-  const bool markers = frame_.pointsPerLine <= 50;
+  // Markers where the lines are short enough to show them: one for each style used,
+  // its shape and colour the line's.
   if (markers) {
     head += "<defs>\n";
-    for (std::size_t line = 0; line < frame_.materials.size(); ++line)
-      head += "<marker id=\"point" + std::to_string(line) +
-              "\" markerWidth=\"8\" markerHeight=\"8\" refX=\"4\" refY=\"4\" "
-              "markerUnits=\"userSpaceOnUse\"><circle cx=\"4\" cy=\"4\" r=\"3\" fill=\"" +
-              std::string(colourOf(line)) + "\"/></marker>\n";
+    for (std::size_t kind = 0; kind < std::min(lines, styles); ++kind) {
+      const LineStyle style = lineStyle(kind);
+      head += "<marker id=\"marker" + std::to_string(kind) +
+              "\" markerWidth=\"10\" markerHeight=\"10\" refX=\"5\" refY=\"5\" "
+              "markerUnits=\"userSpaceOnUse\">" +
+              std::string(markerShapeElements[style.marker]) + " fill=\"" +
+              std::string(style.colour) + "\"/></marker>\n";
+    }
     head += "</defs>\n";
   }
-  // The caption: the reference temperature and length.
-  head += "<text x=\"" + pixels(plotLeft) + "\" y=\"" + pixels(plotTop - 25) + "\">" +
-          fromUtf8(u8"基準温度 reference temperature ") +
-          numberText(frame_.baseTemperature) + fromUtf8(u8" ℃, 基準長さ reference length ") +
-          numberText(frame_.baseLength) + " mm</text>\n";
-  // The plot area carries its data ranges and its box, so that the mapping of every
-  // point can be checked.
-  head += "<rect class=\"plot-area\" x=\"" + pixels(plotLeft) + "\" y=\"" + pixels(plotTop) +
-          "\" width=\"" + pixels(plotWidth) + "\" height=\"" + pixels(plotHeight) +
-          "\" data-x-min=\"" + tickLabel(xAxis_, xAxis_.low) + "\" data-x-max=\"" +
-          tickLabel(xAxis_, xAxis_.high) + "\" data-y-min=\"" + tickLabel(yAxis_, yAxis_.low) +
-          "\" data-y-max=\"" + tickLabel(yAxis_, yAxis_.high) +
-          "\" fill=\"none\" stroke=\"#666666\"/>\n";
-  // Ticks and their labels; a label that would touch its neighbour is left out.
-  std::vector<double> centres;
-  std::vector<std::string> labels;
-  for (int i = 0; i < xAxis_.ticks(); ++i) {
-    const double x = xOf(xAxis_.tick(i));
-    head += "<line x1=\"" + pixels(x) + "\" y1=\"" + pixels(plotBottom) + "\" x2=\"" +
-            pixels(x) + "\" y2=\"" + pixels(plotBottom + 6) + "\" stroke=\"#666666\"/>\n";
-    centres.push_back(x);
-    labels.push_back(tickLabel(xAxis_, xAxis_.tick(i)));
-  }
-  std::vector<bool> shown = labelsThatFit(centres, labels, fontSize);
-  for (std::size_t i = 0; i < labels.size(); ++i)
-    if (shown[i])
-      head += "<text x=\"" + pixels(centres[i]) + "\" y=\"" + pixels(plotBottom + 22) +
-              "\" text-anchor=\"middle\">" + labels[i] + "</text>\n";
-  // The y labels stand one line high: each needs the height of a line of text.
-  double lastShownY = 1e300;
-  for (int i = 0; i < yAxis_.ticks(); ++i) {
-    const double y = yOf(yAxis_.tick(i));
-    head += "<line x1=\"" + pixels(plotLeft - 6) + "\" y1=\"" + pixels(y) + "\" x2=\"" +
-            pixels(plotLeft) + "\" y2=\"" + pixels(y) + "\" stroke=\"#666666\"/>\n";
-    if (lastShownY - y >= 1.5 * fontSize) {
-      head += "<text x=\"" + pixels(plotLeft - 10) + "\" y=\"" + pixels(y + fontSize / 3) +
-              "\" text-anchor=\"end\">" + tickLabel(yAxis_, yAxis_.tick(i)) + "</text>\n";
-      lastShownY = y;
-    }
-  }
-  if (yAxis_.low < 0 && yAxis_.high > 0)
-    head += "<line class=\"zero\" x1=\"" + pixels(plotLeft) + "\" y1=\"" + pixels(yOf(0)) +
-            "\" x2=\"" + pixels(plotRight) + "\" y2=\"" + pixels(yOf(0)) +
-            "\" stroke=\"#999999\"/>\n";
-  head += "<text x=\"" + pixels(plotLeft + plotWidth / 2) + "\" y=\"" + pixels(plotBottom + 48) +
-          "\" text-anchor=\"middle\">" +
-          fromUtf8(u8"最高温度 max. temperature (℃)") + "</text>\n";
-  head += "<text transform=\"translate(" + pixels(24) + " " + pixels(plotTop + plotHeight / 2) +
-          ") rotate(-90)\" text-anchor=\"middle\">" +
-          fromUtf8(u8"伸び量 elongation (mm)") + "</text>\n";
-  // The legend: each line's number, name as the report shows it and coefficient as
-  // the catalogue shows it.
-  for (std::size_t line = 0; line < frame_.materials.size(); ++line) {
-    const calc::MaterialEntry& entry = *calc::findMaterial(frame_.materials[line]);
-    const double y = legendTop + static_cast<double>(line) * legendStep;
-    head += "<g class=\"legend\" data-material=\"" + std::to_string(entry.number) + "\">";
-    head += "<line x1=\"" + pixels(legendLeft) + "\" y1=\"" + pixels(y) + "\" x2=\"" +
-            pixels(legendLeft + 28) + "\" y2=\"" + pixels(y) + "\" stroke=\"" +
-            std::string(colourOf(line)) + "\" stroke-width=\"2\"";
-    if (!dashOf(line).empty()) head += " stroke-dasharray=\"" + std::string(dashOf(line)) + "\"";
-    head += "/><text x=\"" + pixels(legendLeft + 36) + "\" y=\"" + pixels(y + fontSize / 3) +
-            "\">" + std::to_string(entry.number) + " <tspan class=\"name\">" +
-            escaped(nameInUtf8(entry)) + "</tspan> " + std::string(calc::coefficientText(entry)) +
-            "</text></g>\n";
-  }
   out_.append(head);
+  out_.append(body);
 }
 
 void SvgWriter::point(double x, double y) {
@@ -232,21 +501,21 @@ void SvgWriter::point(double x, double y) {
 
 void SvgWriter::row(const calc::MaterialEntry& entry, const calc::CalcState& state) {
   if (pointsInLine_ == 0) {
+    const LineStyle style = lineStyle(line_);
     std::string start = "<polyline data-material=\"" + std::to_string(entry.number) +
-                        "\" fill=\"none\" stroke=\"" + std::string(colourOf(line_)) +
+                        "\" fill=\"none\" stroke=\"" + std::string(style.colour) +
                         "\" stroke-width=\"2\"";
-    if (!dashOf(line_).empty()) start += " stroke-dasharray=\"" + std::string(dashOf(line_)) + "\"";
-    if (frame_.pointsPerLine <= 50) {
-      const std::string marker = "url(#point" + std::to_string(line_) + ")";
+    if (!style.dash.empty()) start += " stroke-dasharray=\"" + std::string(style.dash) + "\"";
+    if (frame_.pointsPerLine <= mostPointsWithMarkers) {
+      const std::string marker = "url(#marker" + std::to_string(line_ % styles) + ")";
       start += " marker-start=\"" + marker + "\" marker-mid=\"" + marker + "\" marker-end=\"" +
                marker + "\"";
     }
     start += " points=\"";
     out_.append(start);
   }
-  const double x =
-      plotLeft_ + (state.maxTemperature - xAxis_.low) / (xAxis_.high - xAxis_.low) * plotWidth_;
-  const double y = plotBottom - (state.elongation - yAxis_.low) / (yAxis_.high - yAxis_.low) * plotHeight;
+  const double x = plotLeft_ + (state.maxTemperature - xLow_) / (xHigh_ - xLow_) * plotWidth_;
+  const double y = plotBottom - (state.elongation - yLow_) / (yHigh_ - yLow_) * plotHeight;
   point(x, y);
   if (++pointsInLine_ == frame_.pointsPerLine) {
     out_.append("\"/>\n");

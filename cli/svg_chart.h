@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/options.h"
@@ -13,24 +14,33 @@
 
 namespace cli {
 
-// An axis of round ticks: 1, 2 or 5 times a power of ten, from low to high.
+// An axis of round ticks: tick k stands at k * mantissa * 10^exponent, for k from
+// first to last, where mantissa is 1, 2 or 5. The ticks are exact decimals; only
+// their positions are ever rounded.
 struct Axis {
-  double low = 0;   // the first tick
-  double high = 0;  // the last tick
-  double step = 0;
-  int decimals = 0;  // of the tick labels
-  int ticks() const;
-  double tick(int i) const { return low + i * step; }
+  int mantissa = 1;
+  int exponent = 0;
+  std::int64_t first = 0, last = 0;
+  int ticks() const { return static_cast<int>(last - first + 1); }
+  // The nearest double to tick i, for 0 <= i < ticks().
+  double tick(int i) const;
 };
 
-// The axis that covers the values from lowest to highest with between 4 and 10
-// ticks, widened by one round step on each side when lowest equals highest.
-Axis chooseAxis(double lowest, double highest);
+// The axis that covers the exact decimal values from lowest to highest (texts in
+// the command line's value syntax, such as "20.6" or "1e+30") with between 4 and 10
+// ticks. Values that agree to one part in 10^9 count as one value, and an axis of
+// one value is widened on each side by the power of ten at or below its magnitude
+// (1 for zero).
+Axis chooseAxis(std::string_view lowest, std::string_view highest);
 
-// The plain decimal text of a tick value with the axis's decimals ("-0" never).
-std::string tickLabel(const Axis& axis, double value);
+// The exact labels of the axis's ticks, in one form for the whole axis: plain
+// decimals with the step's decimals ("0.5", "1.0", "20000000"), or, where a plain
+// label would need more than 10 characters, digits and a power of ten ("1.5E+27",
+// "-5E-39"), with "0" for zero. Never "-0".
+std::vector<std::string> tickLabels(const Axis& axis);
 
-// The estimated width of a text in em: 0.6 for an ASCII character, 1 for any other.
+// The estimated width of a text in em: 0.6 for an ASCII character or a half-width
+// katakana, 1 for any other.
 double textWidthInEm(const std::string& utf8);
 
 // Which of the labels, centred at the positions given (in pixels, increasing), can
@@ -39,19 +49,42 @@ double textWidthInEm(const std::string& utf8);
 std::vector<bool> labelsThatFit(const std::vector<double>& centres,
                                 const std::vector<std::string>& labels, double fontSize);
 
+// How line i is drawn: a colour that stands out 3:1 or more against the white
+// background, a dash pattern ("" for solid) and a marker shape. Lines below 25 differ
+// from each other both in colour or dash and in colour or marker shape.
+struct LineStyle {
+  std::string_view colour;
+  std::string_view dash;
+  int marker = 0;  // 0 .. markerShapes - 1
+};
+inline constexpr int markerShapes = 5;
+LineStyle lineStyle(std::size_t line);
+
+// A line of the chart: its material and its elongations at the lowest and at the
+// highest temperature. Lines whose ends agree lie on each other.
+struct ChartLine {
+  std::int32_t material = 0;
+  float lowestEnd = 0, highestEnd = 0;
+};
+
+// For each line, the materials of the other lines that lie on it, each once, in
+// order of their numbers (its own material too, where it is drawn twice).
+std::vector<std::vector<std::int32_t>> coincidingLines(const std::vector<ChartLine>& lines);
+
 // What the chart needs to know before its first point.
 struct ChartFrame {
   float baseTemperature = 0;
   float baseLength = 0;
-  float lowestTemperature = 0, highestTemperature = 0;
-  float lowestElongation = 0, highestElongation = 0;
+  // The ends of the two axes' values as exact decimal texts.
+  std::string lowestTemperature, highestTemperature;
+  std::string lowestElongation, highestElongation;
   std::uint64_t pointsPerLine = 0;
-  std::vector<std::int32_t> materials;  // one line each, in order
+  std::vector<ChartLine> lines;  // in order
 };
 
 class SvgWriter final : public TableWriter {
  public:
-  // Writes the document's head: axes, ticks, titles, caption, legend.
+  // Writes the document's head: axes, grid, ticks, titles, caption, legend.
   SvgWriter(RawOutput& out, const ChartFrame& frame);
   void row(const calc::MaterialEntry& entry, const calc::CalcState& state) override;
   void finish() override;
@@ -62,8 +95,9 @@ class SvgWriter final : public TableWriter {
   RawOutput& out_;
   ChartFrame frame_;
   Axis xAxis_, yAxis_;
-  double plotLeft_ = 0, plotWidth_ = 0;  // in pixels
-  std::size_t line_ = 0;          // the line being drawn
+  double xLow_ = 0, xHigh_ = 0, yLow_ = 0, yHigh_ = 0;  // the axes' ends
+  double plotLeft_ = 0, plotWidth_ = 0;                 // in pixels
+  std::size_t line_ = 0;                                // the line being drawn
   std::uint64_t pointsInLine_ = 0;
 };
 

@@ -1,9 +1,12 @@
 """The chart format as an SVG reader and a renderer see it: the document parses as
 XML in the SVG namespace, has one line per material with one point per row at the
 place the plot area's mapping gives the row's values, a legend with the materials'
-names; edge requests draw without NaN, infinities or negative sizes and without
-labels on top of each other; rendered by rsvg-convert (where it is installed), the
-plot area is not blank and every material's colour is in the picture.
+names; edge requests draw without NaN, infinities or negative sizes, without
+labels on top of each other and with every text inside the drawing; ticks are
+exact round decimals from the request's own ends at any magnitude; every line has a
+style of its own and lines that lie on each other say so; rendered by rsvg-convert
+(where it is installed), the plot area is not blank and every line's colour is in
+the picture.
 
 Usage: python3 chart_test.py PROGRAM
 """
@@ -92,7 +95,58 @@ def read_png(path):
 
 
 def text_width(text, size):
-    return sum(0.6 if ord(c) < 128 else 1.0 for c in text) * size
+    return sum(0.6 if ord(c) < 128 or 0xFF61 <= ord(c) <= 0xFF9F else 1.0 for c in text) * size
+
+
+# The line colours: those of the Okabe-Ito palette that reach 3:1 against white.
+LINE_COLOURS = {"#000000", "#0072B2", "#D55E00", "#009E73", "#CC79A7"}
+FAINT_COLOURS = {"#E69F00", "#56B4E9", "#F0E442"}
+# Every material three times.
+THIRTY_THREE = ",".join(str(1 + i % 11) for i in range(33))
+
+
+def text_boxes(root):
+    """(left, top, right, bottom, text) of every text, estimated as the program
+    estimates widths, from its position, anchor and any translate and rotate."""
+    boxes = []
+    for element in root.iter(SVG + "text"):
+        content = "".join(element.itertext())
+        width = text_width(content, 13)
+        anchor = element.get("text-anchor", "start")
+        start = {"start": 0, "middle": -width / 2, "end": -width}[anchor]
+        transform = element.get("transform")
+        if transform:
+            match = re.fullmatch(r"translate\(([-\d.]+) ([-\d.]+)\) rotate\(-90\)", transform)
+            assert match, transform
+            x, y = float(match.group(1)), float(match.group(2))
+            boxes.append((x - 13, y - start - width, x + 4, y - start, content))
+        else:
+            x, y = float(element.get("x")), float(element.get("y"))
+            boxes.append((x + start, y - 13, x + start + width, y + 4, content))
+    return boxes
+
+
+def axis_labels(root):
+    """The x labels and the y labels, as written, left to right and bottom up."""
+    area = plot_area(root)
+    left = float(area.get("x"))
+    below = float(area.get("y")) + float(area.get("height"))
+    xs = [t.text for t in root.iter(SVG + "text")
+          if t.get("text-anchor") == "middle" and float(t.get("y", "nan")) == below + 22]
+    ys = [t.text for t in root.iter(SVG + "text")
+          if t.get("text-anchor") == "end" and float(t.get("x", "nan")) == left - 10]
+    return xs, ys
+
+
+def legend(root):
+    """{line number: (entry text, coincidence text or None)} in line order."""
+    entries = []
+    for group in root.iter(SVG + "g"):
+        if group.get("class") == "legend":
+            texts = group.findall(SVG + "text")
+            same = [t.text for t in texts if t.get("class") == "coincides"]
+            entries.append(("".join(texts[0].itertext()), same[0] if same else None))
+    return entries
 
 
 class Chart(unittest.TestCase):
@@ -138,6 +192,12 @@ class Chart(unittest.TestCase):
             ("-m", "all", "-b", "0", "-l", "1", "-t", "150:200:0.5"),       # not from zero
             ("-m", "4", "-b", "1e-3", "-l", "1e-20", "-t", "0.001:0.002:0.0001"),
             ("-m", "9", "-b", "20", "-l", "1e30", "-t", "-1e6:1e6:1e5"),
+            ("-m", "1", "-b", "0", "-l", "1", "-t", "-1e-38:1e-38:1e-39"),  # tiny span
+            ("-m", "1,7", "-b", "20", "-l", "1e30", "-t", "0:100:10"),      # huge lengths
+            ("-m", "2", "-b", "0", "-l", "1", "-t", "-3.4e38,3.4e38"),      # float's ends
+            ("-m", "1", "-b", "-1e-30", "-l", "1e-30", "-t", "-1.2345678e-7,1e-6"),
+            ("-m", THIRTY_THREE, "-b", "20", "-l", "10000", "-t", "0:100:10"),  # long legend
+            ("-m", THIRTY_THREE, "-b", "20", "-l", "0", "-t", "30"),        # all on one
         ]
         for request in edges:
             with self.subTest(request=request):
@@ -153,6 +213,99 @@ class Chart(unittest.TestCase):
                 area = plot_area(root)
                 self.assertLess(float(area.get("data-x-min")), float(area.get("data-x-max")))
                 self.assertLess(float(area.get("data-y-min")), float(area.get("data-y-max")))
+                # Every text, the legend's too, inside the drawing.
+                width, height = float(root.get("width")), float(root.get("height"))
+                for left, top, right, bottom, content in text_boxes(root):
+                    self.assertTrue(0 <= left and right <= width and 0 <= top
+                                    and bottom <= height,
+                                    (content, left, top, right, bottom, width, height))
+                # Every label of at most ten characters and every tick on a grid line.
+                xs, ys = axis_labels(root)
+                self.assertTrue(all(len(label) <= 10 for label in xs + ys), xs + ys)
+                grid = [line for line in root.iter(SVG + "line") if line.get("class") == "grid"]
+                ticks = [line for line in root.iter(SVG + "line")
+                         if line.get("class") is None and line.get("stroke") == "#666666"]
+                for along, across in (("x1", "x2"), ("y1", "y2")):
+                    self.assertEqual(
+                        sorted(g.get(along) for g in grid if g.get(along) == g.get(across)),
+                        sorted(t.get(along) for t in ticks if t.get(along) == t.get(across)))
+                self.assertEqual(len(grid), len(ticks))
+
+    def test_ticks_are_the_exact_decimals_of_the_request(self):
+        base = ("-b", "20", "-l", "10000")
+        cases = [
+            # Float noise in the ends must not widen the axis.
+            (("-m", "1", *base, "-t", "20:20.6:0.1"),
+             "20.0 20.1 20.2 20.3 20.4 20.5 20.6", None),
+            (("-m", "1", *base, "-t", "0:0.3:0.1"), "0.00 0.05 0.10 0.15 0.20 0.25 0.30", None),
+            (("-m", "1", *base, "-t", "0,0.3"), "0.00 0.05 0.10 0.15 0.20 0.25 0.30", None),
+            # Huge and tiny values are labelled exactly, with a power of ten.
+            (("-m", "1,7", "-b", "20", "-l", "1e30", "-t", "0:100:10"), "0 20 40 60 80 100",
+             "-5E+26 0 5E+26 1E+27 1.5E+27 2E+27"),
+            (("-m", "1", "-b", "0", "-l", "1", "-t", "1e23:1e24:1e23"),
+             "1E+23 2E+23 3E+23 4E+23 5E+23 6E+23 7E+23 8E+23 9E+23 1E+24", None),
+            (("-m", "1", "-b", "0", "-l", "1", "-t", "-1e-38:1e-38:1e-39"),
+             "-1E-38 -5E-39 0 5E-39 1E-38", None),
+            (("-m", "2", "-b", "0", "-l", "1", "-t", "0,3e38"),
+             "0 5E+37 1E+38 1.5E+38 2E+38 2.5E+38 3E+38", None),
+        ]
+        for request, xs, ys in cases:
+            with self.subTest(request=request):
+                root = ElementTree.fromstring(chart(*request))
+                area = plot_area(root)
+                shown_xs, shown_ys = axis_labels(root)
+                every_x = xs.split()
+                self.assertEqual((area.get("data-x-min"), area.get("data-x-max")),
+                                 (every_x[0], every_x[-1]))
+                self.assertTrue(set(shown_xs) <= set(every_x), shown_xs)
+                self.assertEqual(shown_xs[0], every_x[0])
+                if ys is not None:
+                    self.assertEqual(" ".join(shown_ys), ys)
+
+    def test_lines_told_apart(self):
+        base = ("-b", "20", "-l", "10000")
+        # Materials 1 and 6 share a coefficient: one line on the other, and said so.
+        root = ElementTree.fromstring(chart("-m", "1,6,7,10", *base, "-t", "0:100:10"))
+        self.assertEqual(legend(root), [("1 鋼  板(SPCC) 12.2E-06", "= 6"),
+                                        ("6 コルベクス 12.2E-06", "= 1"),
+                                        ("7 ｱﾙﾐﾆｳﾑ(A5052P) 23.8E-06", None),
+                                        ("10 ベルターム・コートパネル(BT-Q) 22to24E-06", None)])
+        for group in root.iter(SVG + "g"):
+            if group.get("class") == "legend":
+                self.assertEqual(group.find(SVG + "text").get(
+                    "{http://www.w3.org/XML/1998/namespace}space"), "preserve")
+        texts = "".join(root.itertext())
+        self.assertEqual(texts.count("/℃"), 1)
+        heading = [t for t in root.iter(SVG + "text") if t.get("class") == "legend-heading"]
+        self.assertEqual(len(heading), 1)
+        self.assertIn("/℃", heading[0].text)
+        self.assertTrue(FAINT_COLOURS.isdisjoint(re.findall(r"#[0-9A-F]{6}", chart(
+            "-m", THIRTY_THREE, *base, "-t", "0:100:10").decode("ascii", "replace"))))
+        # 25 lines: each its own colour and dash; with one temperature, each its own
+        # colour and marker shape, the polyline's own markers.
+        request = ("-m", ",".join(str(1 + i % 11) for i in range(25)), "-b", "20")
+        root = ElementTree.fromstring(chart(*request, "-l", "10000", "-t", "0:100:10"))
+        styles = [(line.get("stroke"), line.get("stroke-dasharray"))
+                  for line in root.iter(SVG + "polyline")]
+        self.assertEqual(len(set(styles)), 25)
+        self.assertTrue({colour for colour, _ in styles} <= LINE_COLOURS)
+        root = ElementTree.fromstring(chart(*request, "-l", "10000", "-t", "80"))
+        markers = {}
+        for marker in root.iter(SVG + "marker"):
+            shape = marker[0]
+            markers["url(#" + marker.get("id") + ")"] = (
+                shape.tag, tuple(sorted(shape.attrib.items())))
+        shapes = []
+        for line in root.iter(SVG + "polyline"):
+            self.assertEqual(len(line.get("points").split()), 1)
+            self.assertEqual(line.get("marker-start"), line.get("marker-end"))
+            self.assertEqual(line.get("marker-start"), line.get("marker-mid"))
+            shapes.append(markers[line.get("marker-start")])
+        self.assertEqual(len(set(shapes)), 25)
+        self.assertTrue({dict(attributes)["fill"] for _, attributes in shapes} <= LINE_COLOURS)
+        # With every line at zero, each entry names all the others' materials.
+        root = ElementTree.fromstring(chart("-m", "2,3,2", "-b", "20", "-l", "0", "-t", "30"))
+        self.assertEqual([same for _, same in legend(root)], ["= 2, 3", "= 2", "= 2, 3"])
 
     def test_rendered_picture(self):
         if not shutil.which("rsvg-convert"):
@@ -172,9 +325,7 @@ class Chart(unittest.TestCase):
                          if pixels[y][x] != (255, 255, 255))
             self.assertGreater(inside, 2000)
             seen = {pixel for line in pixels for pixel in line}
-            colours = {"#000000", "#E69F00", "#56B4E9", "#009E73", "#F0E442", "#0072B2",
-                       "#D55E00", "#CC79A7"}
-            for colour in colours:
+            for colour in LINE_COLOURS:
                 rgb = tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))
                 self.assertIn(rgb, seen, colour)
 
