@@ -74,4 +74,49 @@ TEST(FieldConversion, RealTexts) {
   }
 }
 
+// The exact value of the digits kept, rounded once to 64 bits, then to double, then
+// to single. The texts next to a rounding boundary are ones where scaling by a
+// power of ten computed on its own rounded to the neighbouring single.
+TEST(FieldConversion, RealValuesRoundedOnce) {
+  struct Row {
+    std::string text;
+    std::uint32_t bits;
+  };
+  const Row rows[] = {
+      // Above the single tie 1 + 2^-24 by less than half a unit of the double: the
+      // double is the tie itself, which goes to even.
+      {"1.00000005960464478", 0x3F800000},
+      {"35071772796.701592E-44", 0x07E91788},
+      {"21.888371318567145D-22", 0x1D256244},
+      {"1911239.9325443320E-36", 0x0E1B0EE7},
+      {".35238334602713526e-11", 0x2C77F7BD},
+      {"+29837741029561780.D-52", 0x047DD4D8},
+      {"246734935.70522335D-27", 0x2091A587},
+      {"+194635.29100076857-43", 0x00D3F067},
+      {"-149623643.52828233D-49", 0x800029B6},
+      {"10.652714720829806e-19", 0x219D34D2},
+      {"+17.282832213400428D-38", 0x026B3DE1},
+      {"-23829.384187350582-41", 0x82A22CA4},
+      // Subnormal singles: half of the least rounds to zero, just above it to the least.
+      {"7e-46", 0x00000000},
+      {"7.1e-46", 0x00000001},
+      {"-1.17549435e-38", 0x80800000},
+      // Far below every format: a zero that keeps the sign; a zero text is +0.
+      {"-1e-500", 0x80000000},
+      {"1D-999999", 0x00000000},
+      {"-0.0e5", 0x00000000},
+      // Beyond 18 digits the later ones only move the power of ten.
+      {"1234567890123456789012345", 0x6782B708},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    float target = 7.75f;
+    EXPECT_EQ(0, textio::convertReal(row.text, 0, target));
+    EXPECT_EQ(row.bits, std::bit_cast<std::uint32_t>(target));
+  }
+  float target = 7.75f;
+  EXPECT_EQ(6104, textio::convertReal("1E999999", 0, target));
+  EXPECT_EQ(6104, textio::convertReal("1E309", 0, target));
+}
+
 }  // namespace
