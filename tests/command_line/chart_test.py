@@ -312,12 +312,15 @@ class Chart(unittest.TestCase):
             self.skipTest("rsvg-convert is not installed (apt-get install librsvg2-bin)")
         with tempfile.TemporaryDirectory() as scratch:
             svg, png = scratch + "/chart.svg", scratch + "/chart.png"
-            request = ("-m", "1,2,3,4,5,6,7,8,9", "-b", "20", "-l", "10000", "-t", "0:100:20")
+            request = ("-m", THIRTY_THREE, "-b", "20", "-l", "10000", "-t", "0:100:20")
             with open(svg, "wb") as file:
                 file.write(chart(*request))
             subprocess.run(["rsvg-convert", "-o", png, svg], check=True, timeout=60)
             width, height, pixels = read_png(png)
-            area = plot_area(ElementTree.parse(svg).getroot())
+            root = ElementTree.parse(svg).getroot()
+            self.assertEqual((width, height), (round(float(root.get("width"))),
+                                               round(float(root.get("height")))))
+            area = plot_area(root)
             left, top = int(float(area.get("x"))) + 2, int(float(area.get("y"))) + 2
             right = left + int(float(area.get("width"))) - 4
             bottom = top + int(float(area.get("height"))) - 4
@@ -328,6 +331,16 @@ class Chart(unittest.TestCase):
             for colour in LINE_COLOURS:
                 rgb = tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))
                 self.assertIn(rgb, seen, colour)
+            # Every legend entry's sample is in the picture, in its line's colour.
+            for group in root.iter(SVG + "g"):
+                if group.get("class") != "legend":
+                    continue
+                stroke = [child.get("stroke") for child in group if child.get("stroke")][0]
+                rgb = tuple(int(stroke[i:i + 2], 16) for i in (1, 3, 5))
+                text = group.find(SVG + "text")
+                x, y = float(text.get("x")), float(text.get("y")) - 13 / 3
+                self.assertLess(y, height, group.get("data-material"))
+                self.assertIn(rgb, pixels[int(y)][int(x) - 60:int(x)], (x, y))
 
     def test_too_many_points_are_refused(self):
         status, out, err = run("-m", "1", "-b", "0", "-l", "1", "-t", "0:10000:1", "-f", "svg")
