@@ -1,14 +1,138 @@
 #include "cli/decimal.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace cli {
 
 namespace {
 
 constexpr std::size_t longestValueText = 100;
+// A value's text has a digit before the point, so at most this many after it.
+constexpr long finestExponent = -static_cast<long>(longestValueText - 2);
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A sign and a magnitude, zero always without the sign.
+struct Signed {
+  bool negative = false;
+  Natural magnitude;
+};
+
+// into += (negative ? -magnitude : magnitude); false when a sum would not fit.
+bool addTo(Signed& into, bool negative, const Natural& magnitude) {
+  if (magnitude.isZero()) return true;
+  if (into.magnitude.isZero() || into.negative == negative) {
+    into.negative = negative;
+    return into.magnitude.add(magnitude);
+  }
+  if (into.magnitude.compare(magnitude) >= 0) {
+    into.magnitude.subtract(magnitude);
+  } else {
+    Natural larger = magnitude;
+    larger.subtract(into.magnitude);
+    into.magnitude = larger;
+    into.negative = negative;
+  }
+  if (into.magnitude.isZero()) into.negative = false;
+  return true;
+}
+
+// The same value with no zero at the end of its digits; zero as +0 * 10^0.
+Decimal normalized(const Decimal& value) {
+  if (value.magnitude.isZero()) return Decimal{};
+  const std::size_t zeros = value.magnitude.trailingZeros();
+  if (zeros == 0) return value;
+  const std::string digits = value.magnitude.digits();
+  Decimal shorter;
+  shorter.negative = value.negative;
+  shorter.magnitude = *Natural::fromDigits(std::string_view(digits).substr(0, digits.size() - zeros));
+  shorter.exponent = value.exponent + static_cast<int>(zeros);
+  return shorter;
+}
+
+Decimal negated(Decimal value) {
+  if (!value.magnitude.isZero()) value.negative = !value.negative;
+  return value;
+}
+
+// One past the place of the leading digit: |value| < 10^top (for a value not zero).
+long topOf(const Decimal& value) {
+  return static_cast<long>(value.magnitude.digitCount()) + value.exponent;
+}
+
+// The sign (-1, 0, 1) of the exact sum of normalized values of at most 100 digits
+// each, whatever their exponents. The terms are taken from the largest down, in
+// groups whose places overlap or nearly do: each group is summed exactly, and what
+// lies more than two places below a group's lowest digit cannot outweigh a group
+// that does not sum to zero.
+int signOfSum(std::initializer_list<Decimal> given) {
+  std::vector<Decimal> terms;
+  for (const Decimal& term : given)
+    if (!term.magnitude.isZero()) terms.push_back(term);
+  std::sort(terms.begin(), terms.end(),
+            [](const Decimal& a, const Decimal& b) { return topOf(a) > topOf(b); });
+  for (std::size_t first = 0; first < terms.size();) {
+    long lowest = terms[first].exponent;
+    std::size_t end = first + 1;
+    for (; end < terms.size() && topOf(terms[end]) > lowest - 2; ++end)
+      lowest = std::min<long>(lowest, terms[end].exponent);
+    Signed sum;
+    for (std::size_t i = first; i < end; ++i) {
+      Natural aligned = terms[i].magnitude;
+      aligned.shiftUp(static_cast<std::size_t>(terms[i].exponent - lowest));
+      addTo(sum, terms[i].negative, aligned);
+    }
+    if (!sum.magnitude.isZero()) return sum.negative ? -1 : 1;
+    first = end;
+  }
+  return 0;
+}
+
+// value in units of 10^scale, rounded down (towards minus infinity). The caller
+// makes sure that the result has room.
+Signed floorIn(const Decimal& value, long scale) {
+  Signed result;
+  if (value.magnitude.isZero()) return result;
+  result.negative = value.negative;
+  if (value.exponent >= scale) {
+    result.magnitude = value.magnitude;
+    result.magnitude.shiftUp(static_cast<std::size_t>(value.exponent - scale));
+    return result;
+  }
+  // The value is normalized, so the digits cut off are never all zeros.
+  const std::string digits = value.magnitude.digits();
+  const std::size_t cut = static_cast<std::size_t>(scale - value.exponent);
+  result.magnitude = *Natural::fromDigits(
+      cut < digits.size() ? std::string_view(digits).substr(0, digits.size() - cut) : "");
+  if (value.negative) result.magnitude.add(Natural(1));
+  if (result.magnitude.isZero()) result.negative = false;
+  return result;
+}
+
+// The plain text of sign * magnitude * 10^exponent.
+std::string plainTextOf(bool negative, const Natural& magnitude, int exponent) {
+  if (magnitude.isZero()) return "0";
+  std::string digits = magnitude.digits();
+  std::string shown;
+  if (negative) shown += '-';
+  if (exponent >= 0) {
+    shown += digits;
+    shown.append(static_cast<std::size_t>(exponent), '0');
+    return shown;
+  }
+  const std::size_t decimals = static_cast<std::size_t>(-static_cast<long>(exponent));
+  if (digits.size() <= decimals) digits.insert(0, decimals - digits.size() + 1, '0');
+  std::string_view whole = std::string_view(digits).substr(0, digits.size() - decimals);
+  std::string_view fraction = std::string_view(digits).substr(digits.size() - decimals);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  shown += whole;
+  if (!fraction.empty()) {
+    shown += '.';
+    shown += fraction;
+  }
+  return shown;
+}
 
 }  // namespace
 
@@ -17,6 +141,21 @@ Natural::Natural(std::uint64_t value) {
     limbs_[used_++] = static_cast<std::uint32_t>(value % base);
     value /= base;
   }
+}
+
+std::optional<Natural> Natural::fromDigits(std::string_view digits) {
+  while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
+  if (digits.size() > maxDigits) return std::nullopt;
+  Natural value;
+  while (!digits.empty()) {
+    const std::size_t take = std::min<std::size_t>(9, digits.size());
+    std::uint32_t limb = 0;
+    for (char c : digits.substr(digits.size() - take)) limb = limb * 10 + static_cast<std::uint32_t>(c - '0');
+    value.limbs_[value.used_++] = limb;
+    digits.remove_suffix(take);
+  }
+  while (value.used_ > 0 && value.limbs_[value.used_ - 1] == 0) --value.used_;
+  return value;
 }
 
 bool Natural::add(const Natural& other) {
@@ -61,6 +200,37 @@ bool Natural::multiply(std::uint32_t factor) {
   return digitCount() <= maxDigits;
 }
 
+bool Natural::shiftUp(std::size_t places) {
+  if (isZero()) return true;
+  if (digitCount() + places > maxDigits) return false;
+  for (; places >= 9; places -= 9) multiply(base);
+  std::uint32_t factor = 1;
+  for (; places > 0; --places) factor *= 10;
+  return multiply(factor);
+}
+
+Natural Natural::divideBy(const Natural& divisor) {
+  Natural quotient;
+  if (compare(divisor) < 0) return quotient;
+  // Long division, one decimal place at a time, by the divisor shifted to each place.
+  const std::size_t places = digitCount() - divisor.digitCount();
+  std::vector<Natural> shifted(places + 1, divisor);
+  for (std::size_t k = 1; k <= places; ++k) {
+    shifted[k] = shifted[k - 1];
+    shifted[k].multiply(10);
+  }
+  for (std::size_t k = places + 1; k-- > 0;) {
+    std::uint32_t digit = 0;
+    while (compare(shifted[k]) >= 0) {
+      subtract(shifted[k]);
+      ++digit;
+    }
+    quotient.multiply(10);
+    quotient.add(Natural(digit));
+  }
+  return quotient;
+}
+
 int Natural::compare(const Natural& other) const {
   if (used_ != other.used_) return used_ < other.used_ ? -1 : 1;
   for (std::size_t i = used_; i-- > 0;) {
@@ -87,9 +257,26 @@ std::size_t Natural::digitCount() const {
   return count;
 }
 
-long double Natural::approximate() const {
-  long double value = 0;
-  for (std::size_t i = used_; i-- > 0;) value = value * base + limbs_[i];
+std::size_t Natural::trailingZeros() const {
+  std::size_t zeros = 0;
+  for (std::size_t i = 0; i < used_; ++i) {
+    if (limbs_[i] == 0) {
+      zeros += 9;
+      continue;
+    }
+    for (std::uint32_t limb = limbs_[i]; limb % 10 == 0; limb /= 10) ++zeros;
+    return zeros;
+  }
+  return 0;
+}
+
+std::optional<std::uint64_t> Natural::toUint64() const {
+  if (used_ > 3) return std::nullopt;
+  std::uint64_t value = 0;
+  for (std::size_t i = used_; i-- > 0;) {
+    if (value > (UINT64_MAX - limbs_[i]) / base) return std::nullopt;
+    value = value * base + limbs_[i];
+  }
   return value;
 }
 
@@ -127,109 +314,105 @@ std::optional<Decimal> parseDecimal(std::string_view text) {
   return value;
 }
 
-std::optional<DecimalRange> DecimalRange::make(const Decimal& from, const Decimal& to,
-                                               const Decimal& step, std::uint64_t maxCount,
+std::string plainText(const Decimal& value) {
+  return plainTextOf(value.negative, value.magnitude, value.exponent);
+}
+
+std::size_t plainTextLength(const Decimal& value) {
+  if (value.magnitude.isZero()) return 1;
+  const long zeros = static_cast<long>(value.magnitude.trailingZeros());
+  const long digits = static_cast<long>(value.magnitude.digitCount()) - zeros;
+  const long exponent = value.exponent + zeros;
+  const long whole = digits + exponent > 0 ? digits + exponent : 1;
+  const long fraction = exponent < 0 ? -exponent : 0;
+  return static_cast<std::size_t>((value.negative ? 1 : 0) + whole + (fraction > 0 ? 1 + fraction : 0));
+}
+
+std::optional<DecimalRange> DecimalRange::make(const Decimal& fromGiven, const Decimal& toGiven,
+                                               const Decimal& stepGiven, std::uint64_t maxCount,
                                                Fault& fault) {
   fault = Fault::Invalid;
-  if (step.negative || step.magnitude.isZero()) return std::nullopt;
-  // The common unit is the finest of the three; every value's text then needs its
-  // integer digits, the point and that many decimals.
+  for (const Decimal* part : {&fromGiven, &toGiven, &stepGiven})
+    if (part->magnitude.digitCount() > longestValueText) return std::nullopt;
+  const Decimal from = normalized(fromGiven), to = normalized(toGiven), step = normalized(stepGiven);
+  if (step.negative || step.magnitude.isZero() || signOfSum({to, negated(from)}) < 0)
+    return std::nullopt;
+
+  fault = Fault::TooLong;
+  if (plainTextLength(from) > longestValueText) return std::nullopt;
   DecimalRange range;
-  range.scaleExponent_ = std::min({from.exponent, to.exponent, step.exponent});
-  const std::size_t decimals = range.scaleExponent_ < 0 ? static_cast<std::size_t>(-range.scaleExponent_) : 0;
-  if (decimals > longestValueText) return std::nullopt;
-  auto scaled = [&](const Decimal& value, Natural& into) {
-    into = value.magnitude;
-    if (into.isZero()) return true;
-    for (int i = value.exponent; i > range.scaleExponent_; --i)
-      if (!into.multiply(10)) return false;
-    return into.digitCount() <= longestValueText + decimals;
-  };
-  Natural toMagnitude;
-  if (!scaled(from, range.fromMagnitude_) || !scaled(to, toMagnitude) || !scaled(step, range.step_))
-    return std::nullopt;
-  range.fromNegative_ = from.negative;
-  // Every value lies between the ends, so none needs a longer text than theirs:
-  // the sign, the integer digits, and the point with every decimal of the unit.
-  auto textLength = [&](bool negative, const Natural& magnitude) {
-    std::size_t digits = magnitude.digitCount();
-    std::size_t whole = digits > decimals ? digits - decimals : 1;
-    return (negative ? 1 : 0) + whole + (decimals > 0 ? 1 + decimals : 0);
-  };
-  if (textLength(from.negative, range.fromMagnitude_) > longestValueText ||
-      textLength(to.negative, toMagnitude) > longestValueText)
-    return std::nullopt;
-  // FROM <= TO, on signed values.
-  const int order = from.negative != to.negative
-                        ? (from.negative ? -1 : 1)
-                        : (from.negative ? -range.fromMagnitude_.compare(toMagnitude)
-                                         : range.fromMagnitude_.compare(toMagnitude));
-  if (order > 0) return std::nullopt;
-  // The span TO - FROM, then the count floor(span / STEP) + 1, estimated and made
-  // exact by multiplying back.
-  Natural span = toMagnitude;
-  if (from.negative == to.negative) {
-    span = from.negative ? range.fromMagnitude_ : toMagnitude;
-    span.subtract(from.negative ? toMagnitude : range.fromMagnitude_);
-  } else {
-    span.add(range.fromMagnitude_);
+  if (signOfSum({to, negated(from), negated(step)}) < 0) {
+    // FROM alone.
+    range.scaleExponent_ = from.exponent;
+    range.fromNegative_ = from.negative;
+    range.fromMagnitude_ = from.magnitude;
+    range.step_ = step.magnitude;
+    range.count_ = 1;
+    if (maxCount < 1) {
+      fault = Fault::TooMany;
+      return std::nullopt;
+    }
+    fault = Fault::None;
+    return range;
   }
-  const long double estimate = span.approximate() / range.step_.approximate();
-  if (!(estimate < static_cast<long double>(maxCount) + 2)) {
+  // FROM + STEP is a value: it has STEP's decimals (FROM has no more than the text
+  // allows), and it is at least 10^101 - 10^100 when STEP is 10^101 or more. The
+  // last value lies above TO - STEP, so a TO of 10^102 or more makes it too long.
+  if (step.exponent < finestExponent || topOf(step) > static_cast<long>(longestValueText) + 1 ||
+      topOf(to) > static_cast<long>(longestValueText) + 2)
+    return std::nullopt;
+
+  // Every value is a whole number of the finer unit of FROM and STEP; then only TO's
+  // whole units count, and each part has at most 201 digits.
+  const long scale = from.magnitude.isZero() ? step.exponent
+                                             : std::min<long>(from.exponent, step.exponent);
+  Signed first = floorIn(from, scale);
+  const Natural stepUnits = floorIn(step, scale).magnitude;
+  const Signed last0 = floorIn(to, scale);
+  // span = TO - FROM (>= STEP), then count - 1 = floor(span / STEP).
+  Signed span = last0;
+  addTo(span, !first.negative, first.magnitude);
+  Natural remainder = span.magnitude;
+  const Natural steps = remainder.divideBy(stepUnits);
+  Signed last = last0;
+  addTo(last, true, remainder);
+  Signed second = first;
+  addTo(second, false, stepUnits);
+  Signed beforeLast = last;
+  addTo(beforeLast, true, stepUnits);
+
+  // The text of a value is longest at an end of the range or of its negative part;
+  // of two neighbours, one has every decimal of the unit. So the longest of all is
+  // the longest of the first two and the last two.
+  for (const Signed* value : {&first, &second, &beforeLast, &last}) {
+    Decimal shown{value->negative, value->magnitude, static_cast<int>(scale)};
+    if (plainTextLength(shown) > longestValueText) return std::nullopt;
+  }
+
+  const std::optional<std::uint64_t> stepCount = steps.toUint64();
+  if (!stepCount || *stepCount >= maxCount) {
     fault = Fault::TooMany;
     return std::nullopt;
   }
-  std::uint64_t steps = static_cast<std::uint64_t>(estimate);
-  auto reach = [&](std::uint64_t n) {
-    Natural covered = range.step_;
-    covered.multiply(static_cast<std::uint32_t>(n));
-    return covered;
-  };
-  while (steps > 0 && reach(steps).compare(span) > 0) --steps;
-  while (reach(steps + 1).compare(span) <= 0) ++steps;
-  range.count_ = steps + 1;
-  if (range.count_ > maxCount) {
-    fault = Fault::TooMany;
-    return std::nullopt;
-  }
+  range.scaleExponent_ = static_cast<int>(scale);
+  range.fromNegative_ = first.negative;
+  range.fromMagnitude_ = first.magnitude;
+  range.step_ = stepUnits;
+  range.count_ = *stepCount + 1;
   fault = Fault::None;
   return range;
 }
 
 std::string DecimalRange::textOf(bool negative, const Natural& magnitude) const {
-  std::string digits = magnitude.digits();
-  std::string shown;
-  if (negative && !magnitude.isZero()) shown += '-';
-  if (scaleExponent_ >= 0) {
-    shown += digits;
-    if (!magnitude.isZero()) shown.append(static_cast<std::size_t>(scaleExponent_), '0');
-    return shown;
-  }
-  const std::size_t decimals = static_cast<std::size_t>(-scaleExponent_);
-  if (digits.size() <= decimals) digits.insert(0, decimals - digits.size() + 1, '0');
-  std::string whole = digits.substr(0, digits.size() - decimals);
-  std::string fraction = digits.substr(digits.size() - decimals);
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  shown += whole;
-  if (!fraction.empty()) shown += "." + fraction;
-  return shown;
+  return plainTextOf(negative, magnitude, scaleExponent_);
 }
 
 std::string DecimalRange::text(std::uint64_t index) const {
   Natural offset = step_;
   offset.multiply(static_cast<std::uint32_t>(index));
-  if (!fromNegative_) {
-    Natural value = fromMagnitude_;
-    value.add(offset);
-    return textOf(false, value);
-  }
-  if (fromMagnitude_.compare(offset) >= 0) {
-    Natural value = fromMagnitude_;
-    value.subtract(offset);
-    return textOf(true, value);
-  }
-  offset.subtract(fromMagnitude_);
-  return textOf(false, offset);
+  Signed value{fromNegative_, fromMagnitude_};
+  addTo(value, false, offset);
+  return textOf(value.negative, value.magnitude);
 }
 
 std::string DecimalRange::first() {

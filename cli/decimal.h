@@ -12,13 +12,16 @@
 
 namespace cli {
 
-// A natural number of up to 216 decimal digits, in base 10^9 limbs.
+// A natural number of up to 324 decimal digits, in base 10^9 limbs: room for the sum
+// of three values of 100 digits each, aligned on their lowest digit.
 class Natural {
  public:
-  static constexpr std::size_t maxDigits = 216;
+  static constexpr std::size_t maxDigits = 324;
 
   Natural() = default;
   explicit Natural(std::uint64_t value);
+  // From decimal digits alone (an empty text is 0); nothing past maxDigits digits.
+  static std::optional<Natural> fromDigits(std::string_view digits);
 
   bool isZero() const { return used_ == 0; }
   // False when the result would need more than maxDigits digits.
@@ -27,11 +30,19 @@ class Natural {
   void subtract(const Natural& other);
   // False when the result would need more than maxDigits digits.
   bool multiply(std::uint32_t factor);
+  // Times 10^places; false when the result would need more than maxDigits digits.
+  bool shiftUp(std::size_t places);
+  // The quotient floor(*this / divisor), divisor not zero; *this becomes the
+  // remainder.
+  Natural divideBy(const Natural& divisor);
   int compare(const Natural& other) const;
   // The digits without leading zeros ("0" for zero).
   std::string digits() const;
   std::size_t digitCount() const;
-  long double approximate() const;
+  // The zeros at the end of the digits (none for zero).
+  std::size_t trailingZeros() const;
+  // The value, when it is below 2^64.
+  std::optional<std::uint64_t> toUint64() const;
 
  private:
   static constexpr std::uint32_t base = 1000000000u;
@@ -51,19 +62,26 @@ struct Decimal {
 // 100 bytes. Nothing is given for any other text.
 std::optional<Decimal> parseDecimal(std::string_view text);
 
+// The plain text of a value: [-]digits[.digits], a 0 before the point below 1, no
+// zeros at the end after the point, 0 for zero and never -0.
+std::string plainText(const Decimal& value);
+// Its length, found without writing it (any exponent).
+std::size_t plainTextLength(const Decimal& value);
+
 // The values FROM + i * STEP for i = 0 .. count - 1, as plain decimal texts.
 class DecimalRange {
  public:
-  enum class Fault { None, Invalid, TooMany };
-  // A range from its three parts, STEP > 0 and FROM <= TO. Nothing, with the fault
-  // Invalid, when STEP or the order is wrong or a value's text would need more than
-  // 100 bytes; with TooMany, when the range has more than maxCount values.
+  // Invalid: STEP is not above 0, FROM is above TO, or a part has more than 100
+  // digits. TooLong: a value's plain text would need more than 100 bytes. TooMany:
+  // the range has more than maxCount values. They are judged in that order.
+  enum class Fault { None, Invalid, TooLong, TooMany };
+  // A range from its three parts, as parseDecimal gives them; the longest text is
+  // found from four of the values, never by going through them.
   static std::optional<DecimalRange> make(const Decimal& from, const Decimal& to,
                                           const Decimal& step, std::uint64_t maxCount,
                                           Fault& fault);
   std::uint64_t count() const { return count_; }
-  // The text of value i (i < count): [-]digits[.digits], without trailing zeros after
-  // the point.
+  // The plain text of value i (i < count).
   std::string text(std::uint64_t index) const;
   // The texts of the values in order: first() then next() count - 1 times, with no
   // work beyond one addition each.

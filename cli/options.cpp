@@ -166,10 +166,17 @@ std::string parseTemperatures(std::string_view text, Temperatures& temperatures)
     }
     DecimalRange::Fault fault;
     temperatures.range = DecimalRange::make(*bounds[0], *bounds[1], *bounds[2], maxRows, fault);
-    if (fault == DecimalRange::Fault::TooMany)
-      return "the table would have more than 10000000 rows";
-    if (!temperatures.range) return refused;
-    return {};
+    switch (fault) {
+      case DecimalRange::Fault::None:
+        return {};
+      case DecimalRange::Fault::TooLong:
+        return "invalid range " + quoted(text) + " (a value would need more than 100 bytes)";
+      case DecimalRange::Fault::TooMany:
+        return "the table would have more than 10000000 rows";
+      case DecimalRange::Fault::Invalid:
+        break;
+    }
+    return refused;
   }
   for (std::string_view part : split(text, ',')) {
     float value;
@@ -207,8 +214,12 @@ std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
   bool given[4] = {};  // -m -b -l -t
   bool calculationOption = false;
   optind = 0;
-  for (int c; (c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1;) {
-    const std::string_view argument = argv[optind - 1] != nullptr ? argv[optind - 1] : "";
+  for (int before = 1, c; (c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1;
+       before = optind) {
+    // The argument that this option came from: getopt_long moves optind past an
+    // argument only once it is done with it, so while a bundle such as -qx is being
+    // read, optind still stands at it. (No argument is moved: '-' keeps the order.)
+    const std::string_view argument = argv[before] != nullptr ? argv[before] : "";
     const bool longForm = argument.substr(0, 2) == "--";
     std::string refusal;
     switch (c) {

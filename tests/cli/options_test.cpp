@@ -44,6 +44,11 @@ TEST(CommandLineOptions, Refusals) {
       {with({"--colour=red"}), "unrecognized option '--colour=red'"},
       {with({"--ma"}), "unrecognized option '--ma'"},  // ambiguous
       {with({"-x"}), "invalid option -- 'x'"},
+      // A bundle with an unknown letter after an argument that begins with "--".
+      {with({"--format=csv", "-qx"}), "invalid option -- 'q'"},
+      {with({"--format", "csv", "-aq"}), "invalid option -- 'a'"},
+      {{"--materials", "-zq"}, "invalid option -- 'z'"},
+      {{"--materials", "-\xff"}, "invalid option -- '\\xFF'"},
       {with({"-f"}), "option requires an argument -- 'f'"},
       {with({"--format"}), "option '--format' requires an argument"},
       {with({"--help=yes"}), "option '--help' doesn't allow an argument"},
@@ -73,7 +78,10 @@ TEST(CommandLineOptions, Refusals) {
       {{"-t", "20:30"}, "invalid range '20:30' (FROM:TO:STEP with STEP > 0 and FROM <= TO)"},
       {{"-t", "20:30:1:2"}, "invalid range '20:30:1:2' (FROM:TO:STEP with STEP > 0 and FROM <= TO)"},
       {{"-t", "1e-99:1:1e-99"},
-       "invalid range '1e-99:1:1e-99' (FROM:TO:STEP with STEP > 0 and FROM <= TO)"},
+       "invalid range '1e-99:1:1e-99' (a value would need more than 100 bytes)"},
+      {{"-t", "0:1:1e-100"}, "invalid range '0:1:1e-100' (a value would need more than 100 bytes)"},
+      {{"-t", "-1:0:1e-98"}, "invalid range '-1:0:1e-98' (a value would need more than 100 bytes)"},
+      {{"-t", "0:1:1e-98"}, "the table would have more than 10000000 rows"},
       {{"-t", "0:10000000:1"}, "the table would have more than 10000000 rows"},
       {with({"-m", "all", "-t", "1:1000000:1"}), "the table would have more than 10000000 rows"},
       {with({"-f", "text"}), "invalid format 'text' (choose report, csv, json or svg)"},
@@ -143,6 +151,9 @@ TEST(CommandLineOptions, RangesAreExactDecimalSums) {
       {"1e3:3e3:1e3", {"1000", "2000", "3000"}},
       {"-5:-5:2", {"-5"}},
       {".5:1.25:.25", {"0.5", "0.75", "1", "1.25"}},
+      {"0e-200:1:1", {"0", "1"}},
+      {"10:10:0." + std::string(97, '0') + "1", {"10"}},
+      {"-5:5:3", {"-5", "-2", "1", "4"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.range);

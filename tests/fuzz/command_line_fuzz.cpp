@@ -7,10 +7,11 @@
 // Invariants: the same words parse the same way twice; a request is consistent
 // (materials 1..11 and at least one for a calculation, at most 10000000 rows, a
 // chart of at most 10000 points per material, finite values, a format the action
-// can have, a range whose values come in order and as its own texts give them); a
-// refusal is one line of well-formed UTF-8 without control bytes, and the run ends
-// with status 2, nothing on standard output and exactly "thermexp: MESSAGE" and
-// "Try 'thermexp --help' for more information." on standard error. A request of at
+// can have, a range whose values come in order and as its own texts give them, each
+// the plain text of its value in at most 100 bytes); a refusal is one line of
+// well-formed UTF-8 without control bytes, and the run ends with status 2, nothing
+// on standard output and exactly "thermexp: MESSAGE" and "Try 'thermexp --help'
+// for more information." on standard error. A request of at
 // most 1000 rows is run too: it ends with 0 (standard error empty; the help and
 // version texts, the listing, the table with a row for each material and
 // temperature, in order, each row's figures those of the calculation) or, for a
@@ -103,6 +104,24 @@ bool wellFormedLine(std::string_view text) {
   return true;
 }
 
+// [-]digits[.digits]: a 0 before the point below 1 and no other leading zero, no
+// zero at the end after the point, 0 for zero and never -0; at most 100 bytes.
+bool isPlainText(std::string_view text) {
+  if (text.size() > 100) return false;
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  auto digits = [](std::string_view part) {
+    return part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (whole.empty() || !digits(whole) || !digits(fraction)) return false;
+  if (whole.size() > 1 && whole.front() == '0') return false;
+  if (point != std::string_view::npos && (fraction.empty() || fraction.back() == '0')) return false;
+  return !(negative && whole == "0" && fraction.empty());
+}
+
 void checkRequest(const Request& request) {
   switch (request.action) {
     case Request::Action::Help:
@@ -140,6 +159,7 @@ void checkRequest(const Request& request) {
     FUZZ_CHECK(text == range.text(i),
                "value " + std::to_string(i) + ": '" + text + "', not '" + range.text(i) + "'");
     FUZZ_CHECK(cli::parseDecimal(text).has_value(), "range value '" + text + "'");
+    FUZZ_CHECK(isPlainText(text), "range value '" + text + "' is not plain");
     const float value = valueOf(text);
     FUZZ_CHECK(std::isfinite(value) && (i == 0 || value >= previous),
                "range value '" + text + "' out of order");
