@@ -13,7 +13,7 @@ FT_Face asFace(void* face) { return static_cast<FT_Face>(face); }
 }  // namespace
 
 std::unique_ptr<Face> Face::find(const std::string& pattern, std::string& error) {
-  if (!FcInit()) {
+  if (FcInit() == FcFalse) {
     error = "fontconfig could not be initialised";
     return nullptr;
   }

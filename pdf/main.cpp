@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -110,12 +109,14 @@ bool readAll(std::string& stream) {
   }
 }
 
+// Two hexadecimal digits of each byte, separated by blanks.
 std::string hexBytes(std::string_view bytes) {
+  static constexpr char digits[] = "0123456789ABCDEF";
   std::string text;
   for (unsigned char byte : bytes) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%s%02X", text.empty() ? "" : " ", byte);
-    text += hex;
+    if (!text.empty()) text += ' ';
+    text += digits[byte >> 4];
+    text += digits[byte & 0xF];
   }
   return text;
 }
@@ -140,10 +141,15 @@ std::string streamErrorText(std::string_view stream, const pdf::StreamError& err
   return "bytes " + hexBytes(bytes) + " at " + place + " are not a Shift-JIS character";
 }
 
+// U+ and at least four hexadecimal digits.
 std::string scalarName(char32_t scalar) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(scalar));
-  return code;
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (int shift = 20; shift >= 0; shift -= 4) {
+    const unsigned digit = (scalar >> shift) & 0xF;
+    if (digit != 0 || !hex.empty() || shift < 16) hex += digits[digit];
+  }
+  return "U+" + hex;
 }
 
 }  // namespace
@@ -203,7 +209,7 @@ int main(int argc, char** argv) {
   if (fcntl(STDOUT_FILENO, F_GETFD) < 0) {
     return fail(statusInputOutput, "standard output is closed; no PDF was written");
   }
-  if (isatty(STDOUT_FILENO)) {
+  if (isatty(STDOUT_FILENO) != 0) {
     return fail(statusUsage, "standard output is a terminal; send the PDF to a file or a pipe");
   }
 

@@ -32,7 +32,11 @@ PITCH = 12.0
 COLUMNS = 91  # whole cells between the margins of A4
 LINES = 63
 
-ENVIRONMENT = {"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+# A build with the sanitizers leaves fontconfig's own leaks out of the report.
+ENVIRONMENT = {"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin",
+               "LSAN_OPTIONS": "suppressions=" + os.path.join(
+                   os.path.dirname(os.path.abspath(__file__)), "lsan_suppressions.txt")
+               + ":print_suppressions=0"}
 
 # Printing the first example, then changing the maximum temperature to 100: two
 # reports, one after the other on the printer stream.
