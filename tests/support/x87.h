@@ -6,9 +6,13 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define THERMEXP_HAVE_X87 1
 
+#include <bit>
 #include <cfenv>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "textio/extended.h"
 
@@ -82,6 +86,73 @@ inline unsigned x87Conditions() {
   if (std::fetestexcept(FE_OVERFLOW) != 0) conditions |= textio::condition::overflow;
   return conditions;
 }
+
+inline std::string describeX87(X87Bits bits) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%04x %016" PRIx64, bits.signAndExponent, bits.significand);
+  return text;
+}
+
+// Runs a + b, a - b and a * b on the unit and as Extended, and rounds each result to
+// binary32 and binary64 both ways; the results, the invalid and overflow conditions
+// each raised. Gives "" where all agree, else what differs. The operands' exponents
+// must keep every result inside the unit's normal range. Needs setUpX87 first.
+inline std::string x87Difference(const textio::Extended& a, const textio::Extended& b) {
+  volatile long double x = longDoubleOf(bitsOf(a)), y = longDoubleOf(bitsOf(b));
+  struct Operation {
+    const char* name;
+    textio::Extended ours;
+    long double (*theirs)(long double, long double);
+  };
+  const Operation operations[] = {
+      {"sum", a + b, [](long double p, long double q) { return p + q; }},
+      {"difference", a - b, [](long double p, long double q) { return p - q; }},
+      {"product", a * b, [](long double p, long double q) { return p * q; }},
+  };
+  std::string difference;
+  const unsigned carried = a.conditions() | b.conditions();
+  for (const Operation& operation : operations) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    volatile long double result = operation.theirs(x, y);
+    const unsigned theirConditions = x87Conditions();
+    const X87Bits theirs = bitsOf(static_cast<long double>(result));
+    const textio::Extended& ours = operation.ours;
+    if (!(bitsOf(ours) == theirs) || (ours.conditions() & ~carried) != theirConditions) {
+      difference += std::string(operation.name) + " " + describeX87(bitsOf(ours)) + " conditions " +
+                    std::to_string(ours.conditions() & ~carried) + ", the unit " +
+                    describeX87(theirs) + " conditions " + std::to_string(theirConditions) + "; ";
+    }
+    unsigned singleConditions = 0, doubleConditions = 0;
+    const float single = ours.toSingle(singleConditions);
+    const double wide = ours.toDouble(doubleConditions);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    volatile float theirSingle = static_cast<float>(result);
+    const unsigned theirSingleConditions = x87Conditions();
+    std::feclearexcept(FE_ALL_EXCEPT);
+    volatile double theirWide = static_cast<double>(result);
+    const unsigned theirDoubleConditions = x87Conditions();
+    const std::uint64_t stores[2][4] = {
+        {std::bit_cast<std::uint32_t>(single), singleConditions & ~ours.conditions(),
+         std::bit_cast<std::uint32_t>(+theirSingle), theirSingleConditions},
+        {std::bit_cast<std::uint64_t>(wide), doubleConditions & ~ours.conditions(),
+         std::bit_cast<std::uint64_t>(+theirWide), theirDoubleConditions}};
+    for (int format = 0; format < 2; ++format) {
+      const std::uint64_t* store = stores[format];
+      if (store[0] == store[2] && store[1] == store[3]) continue;
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "%s of the %s: %" PRIx64 " conditions %" PRIu64 ", the unit %" PRIx64
+                    " conditions %" PRIu64 "; ",
+                    format == 0 ? "binary32" : "binary64", operation.name, store[0], store[1],
+                    store[2], store[3]);
+      difference += text;
+    }
+  }
+  return difference;
+}
+
+// The results that x87Difference compares for one pair of operands.
+inline constexpr int x87ResultsPerPair = 9;
 
 }  // namespace testing_support
 

@@ -166,14 +166,9 @@ TEST(ExtendedTest, Stores) {
 #if THERMEXP_HAVE_X87
 
 using testing_support::bitsOf;
-using testing_support::longDoubleOf;
 using testing_support::X87Bits;
 
-std::string describe(X87Bits bits) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%04x %016" PRIx64, bits.signAndExponent, bits.significand);
-  return text;
-}
+std::string describe(X87Bits bits) { return testing_support::describeX87(bits); }
 
 // Operands of every class: any binary32 or binary64 pattern, and full 64-bit
 // significands whose exponents lie close together (ties, carries, cancellation) or
@@ -231,67 +226,17 @@ long long caseCount() {
 TEST(ExtendedTest, EqualsTheX87Unit) {
   testing_support::setUpX87();
   Operands operands(20261221);
-  long long compared = 0, mismatches = 0;
-  auto check = [&](const char* what, const Extended& a, const Extended& b, const Extended& ours,
-                   X87Bits theirs, unsigned theirConditions) {
-    ++compared;
-    const unsigned ourConditions = ours.conditions() & ~(a.conditions() | b.conditions());
-    if (bitsOf(ours) == theirs && ourConditions == theirConditions) return;
-    if (++mismatches > 20) return;
-    ADD_FAILURE() << what << " of " << describe(bitsOf(a)) << " and " << describe(bitsOf(b))
-                  << ": " << describe(bitsOf(ours)) << " conditions " << ourConditions
-                  << ", the unit " << describe(theirs) << " conditions " << theirConditions;
-  };
-  // A store's conditions are compared without those the value carried in.
-  auto checkStore = [&](const char* format, const Extended& value, std::uint64_t ours,
-                        unsigned ourConditions, std::uint64_t theirs, unsigned theirConditions) {
-    ++compared;
-    ourConditions &= ~value.conditions();
-    if (ours == theirs && ourConditions == theirConditions) return;
-    if (++mismatches > 20) return;
-    ADD_FAILURE() << format << " store of " << describe(bitsOf(value)) << ": " << std::hex
-                  << ours << " conditions " << ourConditions << ", the unit " << theirs
-                  << " conditions " << theirConditions;
-  };
+  long long mismatches = 0;
   const long long cases = caseCount();
   for (long long i = 0; i < cases; ++i) {
     const Extended a = operands.next(nullptr);
     const Extended b = operands.next(&a);
-    volatile long double x = longDoubleOf(bitsOf(a)), y = longDoubleOf(bitsOf(b));
-    struct Operation {
-      const char* name;
-      Extended ours;
-      long double (*theirs)(long double, long double);
-    };
-    const Operation operations[] = {
-        {"sum", a + b, [](long double p, long double q) { return p + q; }},
-        {"difference", a - b, [](long double p, long double q) { return p - q; }},
-        {"product", a * b, [](long double p, long double q) { return p * q; }},
-    };
-    for (const Operation& operation : operations) {
-      std::feclearexcept(FE_ALL_EXCEPT);
-      volatile long double result = operation.theirs(x, y);
-      check(operation.name, a, b, operation.ours, bitsOf(result),
-            testing_support::x87Conditions());
-      // The stores, compared as the binary32 and binary64 they give.
-      unsigned singleConditions = 0, doubleConditions = 0;
-      const float single = operation.ours.toSingle(singleConditions);
-      const double wide = operation.ours.toDouble(doubleConditions);
-      std::feclearexcept(FE_ALL_EXCEPT);
-      volatile float theirSingle = static_cast<float>(result);
-      const unsigned theirSingleConditions = testing_support::x87Conditions();
-      std::feclearexcept(FE_ALL_EXCEPT);
-      volatile double theirWide = static_cast<double>(result);
-      const unsigned theirDoubleConditions = testing_support::x87Conditions();
-      checkStore("binary32", operation.ours, std::bit_cast<std::uint32_t>(single),
-                 singleConditions, std::bit_cast<std::uint32_t>(+theirSingle),
-                 theirSingleConditions);
-      checkStore("binary64", operation.ours, std::bit_cast<std::uint64_t>(wide),
-                 doubleConditions, std::bit_cast<std::uint64_t>(+theirWide),
-                 theirDoubleConditions);
-    }
+    const std::string difference = testing_support::x87Difference(a, b);
+    if (difference.empty() || ++mismatches > 20) continue;
+    ADD_FAILURE() << describe(bitsOf(a)) << " and " << describe(bitsOf(b)) << ": " << difference;
   }
-  std::printf("compared %lld results with the x87 unit (%lld operand pairs)\n", compared, cases);
+  std::printf("compared %lld results with the x87 unit (%lld operand pairs)\n",
+              cases * testing_support::x87ResultsPerPair, cases);
   EXPECT_EQ(0, mismatches);
 }
 
