@@ -1,5 +1,7 @@
 // thermexp: how much a piece of building material grows when it warms. With no
 // argument, the interactive calculator; with arguments, the one-shot command line.
+#include <memory>
+
 #include "calc/dialogue.h"
 #include "cli/one_shot.h"
 #include "textio/channel.h"
@@ -8,12 +10,12 @@
 #include "textio/terminal_presentation.h"
 
 int main(int argc, char* argv[]) {
+  static const std::unique_ptr<textio::Platform> posix = textio::makePosixPlatform();
   // The console's bytes are CP932 throughout; the presentation shows them as the
   // terminal needs them.
-  static textio::TerminalPresentation presentation(textio::posixPlatform(),
-                                                   textio::localeIsUtf8());
+  static textio::TerminalPresentation presentation(*posix, textio::localeIsUtf8());
   textio::usePlatform(presentation);
   textio::setUpConsole();
-  if (argc > 1) cli::runCommandLine(argc, argv, textio::posixPlatform());
+  if (argc > 1) cli::runCommandLine(argc, argv, *posix);
   calc::runDialogue();
 }

@@ -1,8 +1,10 @@
 #include "textio/channel.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
+#include "textio/cp932.h"
 #include "textio/platform.h"
 
 namespace textio {
@@ -20,10 +22,18 @@ bool connected = false;
 
 constexpr unsigned char lineEnd[] = {'\r', '\n'};
 
+// The text of a job that was not printed, after its notice, so that nothing is
+// lost: at a terminal presented as the rest of standard error is, elsewhere in
+// UTF-8, as a job for the spooler is.
+void showJobText(const std::string& text) {
+  if (platform().isCharacterDevice(standardError)) writeAll(standardError, text);
+  else writeAll(standardError, decodeToUtf8(text));
+}
+
 // A print job that was not taken is told on standard error, as the system's own
-// "printer not ready" would be. At a terminal the notice waits for Enter, so that
-// the next clear screen cannot wipe it unread.
-void tellPrintOutcome(const PrintJobOutcome& outcome) {
+// "printer not ready" would be, and its text follows. At a terminal the notice
+// waits for Enter, so that the next clear screen cannot wipe it unread.
+void tellPrintOutcome(const PrintJobOutcome& outcome, const std::string& text) {
   char notice[128];
   int length = 0;
   switch (outcome.kind) {
@@ -48,8 +58,13 @@ void tellPrintOutcome(const PrintJobOutcome& outcome) {
                              "printed\r\n",
                              outcome.value);
       break;
+    case PrintJobOutcome::Kind::StreamClosed:
+      length = std::snprintf(notice, sizeof notice, "%s",
+                             "PRN: the printer stream was closed; report not printed\r\n");
+      break;
   }
   writeAll(standardError, std::string_view(notice, static_cast<std::size_t>(length)));
+  showJobText(text);
   Platform& os = platform();
   if (!os.isCharacterDevice(standardError) || !standardInputIsTerminal()) return;
   writeAll(standardError, "Press Enter to continue.");
@@ -68,6 +83,7 @@ void setUpConsole() {
   splitInput = Channel{standardInput, "CON"};
   printer = Channel{standardPrinter, "PRN"};
   connected = false;
+  takePrintJobText();
   Platform& os = platform();
   splitConsole = !os.isCharacterDevice(standardInput) || !os.isCharacterDevice(standardOutput);
 }
@@ -84,6 +100,7 @@ void connectPrinter(int number) {
   if (number != printerChannelNumber || connected) return;
   closeLine(console);
   printer = Channel{standardPrinter, "PRN"};
+  takePrintJobText();
   connected = true;
 }
 
@@ -91,7 +108,8 @@ void releaseChannel(int number) {
   if (number == printerChannelNumber && connected) {
     closeLine(printer);
     connected = false;
-    tellPrintOutcome(platform().endPrintJob());
+    const PrintJobOutcome outcome = platform().endPrintJob();
+    tellPrintOutcome(outcome, takePrintJobText());
     return;
   }
   closeLine(console);

@@ -86,8 +86,9 @@ void runCommand(const std::string& line) {
     }
   }
   if (startAlongPath("command.com")) return;
-  // No interpreter of the DOS kind: the system's own runs the line.
-  os.startAndWait("/bin/sh", {"-c", line});
+  // No interpreter of the DOS kind: the system's own runs the line, which is a
+  // command even when it starts with '-'.
+  os.startAndWait("/bin/sh", {"-c", "--", line});
 }
 
 void pause() {

@@ -2,12 +2,15 @@
 
 #include <cerrno>
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace textio {
 
 namespace {
 Platform* current = nullptr;
+std::string printJobText;
 }
 
 Platform& platform() { return *current; }
@@ -17,6 +20,7 @@ void usePlatform(Platform& chosen) { current = &chosen; }
 bool standardInputIsTerminal() { return current->isCharacterDevice(standardInput); }
 
 WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count) {
+  if (handle == standardPrinter) printJobText.append(reinterpret_cast<const char*>(bytes), count);
   while (count > 0) {
     TransferResult result = current->write(handle, bytes, count);
     if (result.error == 0 && result.count > 0) {
@@ -39,5 +43,7 @@ WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count)
 WriteOutcome writeAll(int handle, std::string_view bytes) {
   return writeAll(handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
+
+std::string takePrintJobText() { return std::exchange(printJobText, std::string()); }
 
 }  // namespace textio

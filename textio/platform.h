@@ -27,14 +27,15 @@ struct TransferResult {
 // interpreter line): either way the next candidate is tried.
 enum class StartOutcome { Finished, NotFound, AccessDenied, Failed };
 
-// How the print spooler took a completed job; the printer stream always takes it.
+// How the print spooler or the printer stream took a completed job.
 struct PrintJobOutcome {
   enum class Kind {
-    Printed,     // taken, or nothing was written
-    NoPrinter,   // no printer stream, and the spooler could not be started
-    ExitStatus,  // the spooler ended with a non-zero status (value)
-    Signal,      // a signal (value) ended the spooler
-    TimedOut,    // the spooler had not ended within the wait (value, in seconds)
+    Printed,       // taken, or nothing was written
+    NoPrinter,     // no printer stream, and the spooler could not be started
+    ExitStatus,    // the spooler ended with a non-zero status (value)
+    Signal,        // a signal (value) ended the spooler
+    TimedOut,      // the spooler had not ended within the wait (value, in seconds)
+    StreamClosed,  // the printer stream did not take the job (its reader gone, say)
   };
   Kind kind = Kind::Printed;
   int value = 0;
@@ -100,5 +101,9 @@ enum class WriteOutcome { Done, DeviceFull, AccessDenied };
 // is told; any other error drops the rest of these bytes silently.
 WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count);
 WriteOutcome writeAll(int handle, std::string_view bytes);
+
+// The bytes given to writeAll for the printer since the last call: the text of the
+// print job, as the records made it, whether it was taken or not.
+std::string takePrintJobText();
 
 }  // namespace textio

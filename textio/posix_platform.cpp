@@ -4,12 +4,12 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -24,18 +24,6 @@ extern char** environ;
 namespace textio {
 
 namespace {
-
-// How long a released print job waits for lp to end, in seconds: 30, or what
-// THERMEXP_TEST_LP_WAIT_SECONDS says (1 to 30; for the tests, which cannot wait so
-// long for a spooler that never ends).
-long spoolerWaitSeconds() {
-  const char* setting = std::getenv("THERMEXP_TEST_LP_WAIT_SECONDS");
-  if (setting != nullptr) {
-    long seconds = std::strtol(setting, nullptr, 10);
-    if (seconds >= 1 && seconds <= 30) return seconds;
-  }
-  return 30;
-}
 
 // Waits until the descriptor is ready for events, for a handle that its parent
 // left non-blocking.
@@ -56,16 +44,39 @@ bool cannotBeRun(int error) {
          error == ELOOP || error == ENAMETOOLONG;
 }
 
+// A candidate that fails so is passed over for the next one.
+bool passesToTheNext(int error) { return cannotBeRun(error) || error == EACCES || error == EPERM; }
+
+// The errors of a write that end the program with a failure report (or are retried)
+// rather than being passed over.
+bool writeErrorIsTold(int error) {
+  return error == EINTR || error == ENOSPC || error == EDQUOT || error == EACCES ||
+         error == EPERM || error == EBADF;
+}
+
+void setDisposition(int signal, void (*handler)(int), struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, previous);
+}
+
+// The descriptor moved to 5 or above, close-on-exec: a pipe made while standard
+// input, output or error is closed must not take their numbers, which the started
+// program gets, nor the printer's.
+int movedAbovePrinter(int fd) {
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, standardPrinter + 1);
+  close(fd);
+  return moved;
+}
+
 // SIGINT and SIGQUIT ignored while a started program runs, as system(3) has it: a
 // Ctrl-C at the keyboard is for the program, not for the calculator.
 class InterruptsIgnored {
  public:
   InterruptsIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &interrupt_);
-    sigaction(SIGQUIT, &ignore, &quit_);
+    setDisposition(SIGINT, SIG_IGN, &interrupt_);
+    setDisposition(SIGQUIT, SIG_IGN, &quit_);
   }
   ~InterruptsIgnored() {
     sigaction(SIGINT, &interrupt_, nullptr);
@@ -79,9 +90,28 @@ class InterruptsIgnored {
   struct sigaction quit_ {};
 };
 
+// What a started program gets in place of ours: its standard input from a pipe
+// (or ours), and its standard output on our standard error (or ours).
+struct ChildDescriptors {
+  int input = -1;
+  bool outputOnErrors = false;
+};
+
 class PosixPlatform final : public Platform {
  public:
-  PosixPlatform() : printerStreamOpen_(fcntl(standardPrinter, F_GETFD) != -1) {}
+  explicit PosixPlatform(int spoolerWaitSeconds)
+      : printerStreamOpen_(fcntl(standardPrinter, F_GETFD) != -1),
+        spoolerWaitSeconds_(spoolerWaitSeconds) {
+    // A parent that ignored SIGCHLD would have the system reap what we start, and
+    // every wait would find nothing to wait for.
+    setDisposition(SIGCHLD, SIG_DFL, nullptr);
+    struct sigaction current {};
+    sigaction(SIGINT, nullptr, &current);
+    interruptIgnoredAtStart_ = current.sa_handler == SIG_IGN;
+    sigaction(SIGQUIT, nullptr, &current);
+    quitIgnoredAtStart_ = current.sa_handler == SIG_IGN;
+    pthread_sigmask(SIG_SETMASK, nullptr, &maskAtStart_);
+  }
 
   TransferResult read(int handle, unsigned char* buffer, std::size_t size) override {
     // Bytes moved back come first, followed by what one read of the remaining room
@@ -106,7 +136,10 @@ class PosixPlatform final : public Platform {
   }
 
   TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override {
-    if (handle == standardPrinter && !printerStreamOpen_) return writeToSpooler(bytes, count);
+    if (handle == standardPrinter) {
+      return printerStreamOpen_ ? writeToPrinterStream(bytes, count)
+                                : writeToSpooler(bytes, count);
+    }
     for (;;) {
       ssize_t written = ::write(handle, bytes, count);
       if (written >= 0) return {static_cast<long>(written), 0};
@@ -128,26 +161,22 @@ class PosixPlatform final : public Platform {
 
   StartOutcome startAndWait(const std::string& program,
                             const std::vector<std::string>& arguments) override {
+    reapLeftSpoolers();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    const char* candidates[] = {program.c_str()};
+    // Ignored before the program starts, so that no interrupt falls between; the
+    // program itself gets SIGINT and SIGQUIT back as they were at our start.
     InterruptsIgnored whileWaiting;
-    // The started program gets SIGINT and SIGQUIT back at their defaults.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t child;
-    int error = posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (cannotBeRun(error)) return StartOutcome::NotFound;
-    if (error == EACCES || error == EPERM) return StartOutcome::AccessDenied;
-    if (error != 0) return StartOutcome::Failed;
+    int error = 0;
+    pid_t child = start(candidates, 1, argv.data(), ChildDescriptors{}, error);
+    if (child < 0) {
+      if (cannotBeRun(error)) return StartOutcome::NotFound;
+      if (error == EACCES || error == EPERM) return StartOutcome::AccessDenied;
+      return StartOutcome::Failed;
+    }
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -155,6 +184,11 @@ class PosixPlatform final : public Platform {
   }
 
   PrintJobOutcome endPrintJob() override {
+    if (printerStreamOpen_) {
+      const bool lost = printerStreamFailed_;
+      printerStreamFailed_ = false;
+      return lost ? PrintJobOutcome{PrintJobOutcome::Kind::StreamClosed, 0} : PrintJobOutcome{};
+    }
     PrintJobOutcome outcome;
     if (noPrinter_) outcome.kind = PrintJobOutcome::Kind::NoPrinter;
     noPrinter_ = false;
@@ -175,7 +209,10 @@ class PosixPlatform final : public Platform {
     return defaultPath_;
   }
 
-  [[noreturn]] void endProcess(int status) override { _exit(status & 0xFF); }
+  [[noreturn]] void endProcess(int status) override {
+    reapLeftSpoolers();
+    _exit(status & 0xFF);
+  }
 
  private:
   static TransferResult readOnce(int handle, unsigned char* buffer, std::size_t size) {
@@ -209,33 +246,140 @@ class PosixPlatform final : public Platform {
     return {static_cast<long>(total), 0};
   }
 
+  // Starts the first of the candidates that can be run, passing over those that
+  // cannot (not found, not executable, a directory, no interpreter line), with argv
+  // and our environment. Gives the program's process id, or -1 with the error of
+  // the last candidate tried (or of the start itself). The child tells a failed exec
+  // through a close-on-exec pipe, which an exec that succeeds closes unwritten: so
+  // a program that cannot start is known as such wherever fork and exec run.
+  pid_t start(const char* const candidates[], std::size_t candidateCount, char* const argv[],
+              ChildDescriptors descriptors, int& error) const {
+    char* const* const environment = environ;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+      error = errno;
+      return -1;
+    }
+    const int report = movedAbovePrinter(ends[1]);
+    const int news = movedAbovePrinter(ends[0]);
+    if (report < 0 || news < 0) {
+      error = errno;
+      if (report >= 0) close(report);
+      if (news >= 0) close(news);
+      return -1;
+    }
+    pid_t child = fork();
+    if (child == 0) startInChild(candidates, candidateCount, argv, environment, descriptors, report);
+    close(report);
+    if (child < 0) {
+      error = errno;
+      close(news);
+      return -1;
+    }
+    int execError = 0;
+    ssize_t got;
+    while ((got = ::read(news, &execError, sizeof execError)) < 0 && errno == EINTR) {
+    }
+    close(news);
+    if (got == 0) return child;
+    // The child has ended (or is ending) after its exec failed: reap it.
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    error = got == static_cast<ssize_t>(sizeof execError) ? execError : EIO;
+    return -1;
+  }
+
+  // In the child between fork and exec: async-signal-safe calls only, and nothing
+  // allocated.
+  [[noreturn]] void startInChild(const char* const candidates[], std::size_t candidateCount,
+                                 char* const argv[], char* const environment[],
+                                 ChildDescriptors descriptors, int report) const {
+    if (!interruptIgnoredAtStart_) setDisposition(SIGINT, SIG_DFL, nullptr);
+    if (!quitIgnoredAtStart_) setDisposition(SIGQUIT, SIG_DFL, nullptr);
+    pthread_sigmask(SIG_SETMASK, &maskAtStart_, nullptr);
+    if (descriptors.input >= 0) dup2(descriptors.input, standardInput);
+    // With no standard error, the program's output goes nowhere rather than into
+    // the console's bytes.
+    if (descriptors.outputOnErrors && dup2(standardError, standardOutput) < 0)
+      close(standardOutput);
+    int error = ENOENT;
+    for (std::size_t i = 0; i < candidateCount; ++i) {
+      execve(candidates[i], argv, environment);
+      error = errno;
+      if (!passesToTheNext(error)) break;
+    }
+    ssize_t ignored = ::write(report, &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+  }
+
+  // Reaps, without waiting, each lp that was still running when its job's wait ran
+  // out.
+  void reapLeftSpoolers() {
+    std::erase_if(leftSpoolers_, [](pid_t pid) {
+      int status;
+      pid_t reaped;
+      while ((reaped = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+      }
+      return reaped != 0;
+    });
+  }
+
   // Starts lp, found along PATH (or the default search path when PATH is unset,
   // never the current directory for that), with a pipe on its standard input and
   // its messages on our standard error, so that standard output stays the console's.
   bool startSpooler() {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[0], standardInput);
-    posix_spawn_file_actions_adddup2(&actions, standardError, standardOutput);
-    char name[] = "lp";
-    char* argv[] = {name, nullptr};
+    reapLeftSpoolers();
     const char* path = std::getenv("PATH");
     if (path == nullptr) path = defaultSearchPath();
-    int error = ENOENT;
+    std::vector<std::string> candidates;
     searchAlong(path, "lp", [&](const std::string& candidate) {
-      error = posix_spawn(&spooler_, candidate.c_str(), &actions, nullptr, argv, environ);
-      return error == 0 || !(cannotBeRun(error) || error == EACCES || error == EPERM);
+      candidates.push_back(candidate);
+      return false;
     });
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[0]);
-    if (error != 0) {
-      close(ends[1]);
+    std::vector<const char*> names;
+    names.reserve(candidates.size());
+    for (const std::string& candidate : candidates) names.push_back(candidate.c_str());
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    const int input = movedAbovePrinter(ends[0]);
+    const int output = movedAbovePrinter(ends[1]);
+    if (input < 0 || output < 0) {
+      if (input >= 0) close(input);
+      if (output >= 0) close(output);
       return false;
     }
-    spoolerInput_ = ends[1];
+    char name[] = "lp";
+    char* argv[] = {name, nullptr};
+    int error = 0;
+    spooler_ = start(names.data(), names.size(), argv, ChildDescriptors{input, true}, error);
+    close(input);
+    if (spooler_ < 0) {
+      close(output);
+      return false;
+    }
+    spoolerInput_ = output;
     return true;
+  }
+
+  // One write with SIGPIPE blocked, and a SIGPIPE that it raised taken back: a
+  // reader that has gone away must not end the program.
+  static ssize_t writeWithoutPipeSignal(int fd, const unsigned char* bytes, std::size_t count,
+                                        int& error) {
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    ssize_t written = ::write(fd, bytes, count);
+    error = errno;
+    if (written < 0 && error == EPIPE) {
+      timespec noWait{0, 0};
+      while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return written;
   }
 
   TransferResult writeToSpooler(const unsigned char* bytes, std::size_t count) {
@@ -244,29 +388,39 @@ class PosixPlatform final : public Platform {
       noPrinter_ = true;
       return {static_cast<long>(count), 0};
     }
-    // A spooler that has gone away must not end the program: the write is made
-    // with SIGPIPE blocked, and a SIGPIPE it raised is taken back.
-    sigset_t pipeSignal, previous;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    ssize_t written = ::write(spoolerInput_, bytes, count);
-    int error = errno;
-    if (written < 0 && error == EPIPE) {
-      timespec noWait{0, 0};
-      sigtimedwait(&pipeSignal, nullptr, &noWait);
+    int error;
+    ssize_t written;
+    while ((written = writeWithoutPipeSignal(spoolerInput_, bytes, count, error)) < 0 &&
+           error == EINTR) {
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     // The job is lost with the spooler, not the program's output: it is not judged
-    // as a failed write of the printer.
+    // as a failed write of the printer. The spooler's status tells.
     if (written < 0) return {static_cast<long>(count), 0};
     return {static_cast<long>(written), 0};
   }
 
-  // Waits for lp to end, at most spoolerWaitSeconds(); one still running then is
-  // left to finish on its own.
-  PrintJobOutcome waitForSpooler() const {
-    const long waitSeconds = spoolerWaitSeconds();
+  // The printer stream on descriptor 4. A write that it does not take, for a reason
+  // other than those that end the program, loses the job, which its release tells;
+  // the rest of the job is not written.
+  TransferResult writeToPrinterStream(const unsigned char* bytes, std::size_t count) {
+    if (printerStreamFailed_) return {static_cast<long>(count), 0};
+    for (;;) {
+      int error;
+      ssize_t written = writeWithoutPipeSignal(standardPrinter, bytes, count, error);
+      if (written >= 0) return {static_cast<long>(written), 0};
+      if (error == EAGAIN) {
+        waitUntilReady(standardPrinter, POLLOUT);
+        continue;
+      }
+      if (writeErrorIsTold(error)) return {-1, error};
+      printerStreamFailed_ = true;
+      return {static_cast<long>(count), 0};
+    }
+  }
+
+  // Waits for lp to end, at most the spooler wait; one still running then is left
+  // to finish on its own, and reaped later.
+  PrintJobOutcome waitForSpooler() {
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
@@ -279,27 +433,34 @@ class PosixPlatform final : public Platform {
         return {};
       }
       if (ended < 0 && errno != EINTR) return {};
-      if (millisecondsSince(start) >= 1000 * waitSeconds)
-        return {PrintJobOutcome::Kind::TimedOut, static_cast<int>(waitSeconds)};
+      if (millisecondsSince(start) >= 1000L * spoolerWaitSeconds_) {
+        leftSpoolers_.push_back(spooler_);
+        return {PrintJobOutcome::Kind::TimedOut, spoolerWaitSeconds_};
+      }
       timespec pause{0, 5L * 1000 * 1000};
       nanosleep(&pause, nullptr);
     }
   }
 
   bool printerStreamOpen_;
+  int spoolerWaitSeconds_;
+  bool interruptIgnoredAtStart_ = false;
+  bool quitIgnoredAtStart_ = false;
+  sigset_t maskAtStart_{};
   unsigned char unread_[2 * 132] = {};
   std::size_t unreadLength_ = 0;
   pid_t spooler_ = -1;
   int spoolerInput_ = -1;
   bool noPrinter_ = false;
+  bool printerStreamFailed_ = false;
+  std::vector<pid_t> leftSpoolers_;
   char defaultPath_[256] = {};
 };
 
 }  // namespace
 
-Platform& posixPlatform() {
-  static PosixPlatform instance;
-  return instance;
+std::unique_ptr<Platform> makePosixPlatform(int spoolerWaitSeconds) {
+  return std::make_unique<PosixPlatform>(spoolerWaitSeconds);
 }
 
 bool localeIsUtf8() {

@@ -2,13 +2,21 @@
 // programs started for a command typed at a pause.
 #pragma once
 
+#include <memory>
+
 #include "textio/platform.h"
 
 namespace textio {
 
-// The one POSIX platform of the process. Its first call notes whether file
-// descriptor 4 (the printer stream) is open: make it before anything opens files.
-Platform& posixPlatform();
+// How long a released print job waits for lp to end, in seconds.
+inline constexpr int spoolerWaitSeconds = 30;
+
+// Makes the POSIX platform, once a process, before anything opens files or starts
+// a program. It notes whether file descriptor 4 (the printer stream) is open and
+// whether the parent left SIGINT and SIGQUIT ignored (a started program gets them
+// back so), and sets SIGCHLD to its default, so that what it starts can be waited
+// for. A released print job waits for lp at most spoolerWait seconds.
+std::unique_ptr<Platform> makePosixPlatform(int spoolerWait = spoolerWaitSeconds);
 
 // Reads the locale once (setlocale(LC_CTYPE, "")) and tells whether terminals are
 // presented as UTF-8: its character set is UTF-8, or it is the C or POSIX locale (no

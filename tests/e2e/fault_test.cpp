@@ -8,14 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "calc/dialogue.h"
 #include "tests/e2e/run_program.h"
 #include "tests/e2e/terminal_texts.h"
 #include "tests/support/bytes.h"
 #include "tests/support/transcripts.h"
+#include "textio/channel.h"
+#include "textio/posix_platform.h"
+#include "textio/terminal_presentation.h"
 
 namespace e2e {
 namespace {
@@ -268,9 +273,19 @@ class LeftSpoolers {
   const TemporaryDirectory& directory_;
 };
 
+// The program as main puts it together, but on a POSIX platform whose wait for lp is
+// 1 s instead of 30: for runProgram's inProcess.
+void programWaitingOneSecondForLp() {
+  static const std::unique_ptr<textio::Platform> posix = textio::makePosixPlatform(1);
+  static textio::TerminalPresentation presentation(*posix, textio::localeIsUtf8());
+  textio::usePlatform(presentation);
+  textio::setUpConsole();
+  calc::runDialogue();
+}
+
 // Two reports printed through lp, each with a spooler that does not take the job:
 // the dialogue goes on past each, the second report starting an lp of its own. The
-// wait for lp is cut to 1 s for these runs.
+// wait for lp is 1 s in these runs.
 TEST(FaultPrinter, DialogueGoesOnWhateverTheSpoolerDoes) {
   const std::string answers = "1\n20\n10000\n1\n80\n\n1\n4\n100\n\n3\n";
   const std::string console = opening + redirectedQuestions + redirectedPaperMessage +
@@ -300,10 +315,17 @@ TEST(FaultPrinter, DialogueGoesOnWhateverTheSpoolerDoes) {
     spooler.writeFile("lp", "#!/bin/sh\necho $$ >> '" + spooler.path() + "/pids'\n" + row.script,
                       true);
     RunOptions options(answers);
-    options.environment = {{"PATH", spooler.path()}, {"THERMEXP_TEST_LP_WAIT_SECONDS", "1"}};
+    options.environment = {{"PATH", spooler.path()}};
+    options.inProcess = programWaitingOneSecondForLp;
     RunResult result = runProgram(options);
     EXPECT_BYTES(console, result.output);
-    EXPECT_BYTES(row.notice + row.notice, result.errorOutput);
+    // Each notice is followed by its report, in UTF-8.
+    const ReportValues atMax100{"鋼  板(SPCC)", "20.00", "10000.00", "100.00", "10009.76", "9.76"};
+    const std::string told =
+        row.notice.empty() ? ""
+                           : row.notice + cp932ToUtf8(printedReport(firstExample)) + row.notice +
+                                 cp932ToUtf8(printedReport(atMax100));
+    EXPECT_BYTES(told, result.errorOutput);
     EXPECT_EQ(0, result.exitStatus);
     EXPECT_LT(result.cpuSeconds, 0.5);
     const std::vector<pid_t> pids = pidsIn(spooler.readFile("pids"));
@@ -311,6 +333,64 @@ TEST(FaultPrinter, DialogueGoesOnWhateverTheSpoolerDoes) {
     if (row.leftRunning) {
       for (pid_t pid : pids) EXPECT_EQ(0, kill(pid, 0)) << "lp " << pid << " is gone";
     }
+  }
+}
+
+// An lp still running when its job's wait ran out becomes a zombie once it ends; the
+// calculator reaps it, without waiting, when it next starts an lp or a pause's
+// command. The first lp runs until a pause's command ("free") lets it go, and that
+// command waits for it to end; then the next lp, or the next pause's command, tells
+// what became of it. (A report is printed after its pause; at the end of the
+// program the same reaping leaves nothing to be seen.)
+TEST(FaultPrinter, SpoolerLeftRunningIsReapedAtTheNextJobOrPause) {
+  // The state letter of the first lp (Z for a zombie), or "gone".
+  const std::string probe =
+      "probe() {\n"
+      "  read -r first < \"$dir/pids\"; state=gone\n"
+      "  [ -r /proc/$first/status ] && while read -r key value rest; do\n"
+      "    [ \"$key\" = State: ] && state=$value\n"
+      "  done < /proc/$first/status\n"
+      "  echo \"[lp $state]\" >> \"$dir/probes\"\n"
+      "}\n";
+  const std::string firstPrinted = "1\n20\n10000\n1\n80\n\n";
+  const std::string shownAgain = "2\n2\n20\n10000\n1\n80\n";
+  struct Row {
+    const char* name;
+    std::string answers;
+  };
+  const std::vector<Row> rows = {
+      // The second report's lp tells.
+      {"the next print job", firstPrinted + "1\n4\n100\nfree\n3\n"},
+      // No lp is started between the two pauses.
+      {"the next pause", firstPrinted + shownAgain + "free\n" + shownAgain + "look\n3\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TemporaryDirectory directory;
+    LeftSpoolers killedAtTheEnd(directory);
+    const std::string head = "#!/bin/sh\ndir='" + directory.path() + "'\n" + probe;
+    // Each lp after the first finds the file "release", tells and ends.
+    directory.writeFile("lp",
+                        head + "echo $$ >> \"$dir/pids\"\n"
+                               "if [ -e \"$dir/release\" ]; then probe; exit 0; fi\n"
+                               "while [ ! -e \"$dir/release\" ]; do /bin/sleep 0.05; done\n",
+                        true);
+    const std::string interpreter = directory.writeFile(
+        "interpreter",
+        head + "if [ \"$2\" = free ]; then\n"
+               "  : > \"$dir/release\"; read -r first < \"$dir/pids\"\n"
+               "  for i in $(seq 100); do probe; case $(cat \"$dir/probes\") in *Z*) break;; esac;"
+               " rm \"$dir/probes\"; /bin/sleep 0.05; done\n"
+               "else probe; fi\n",
+        true);
+    RunOptions options(row.answers);
+    options.environment = {{"PATH", directory.path() + ":/usr/bin:/bin"}, {"COMSPEC", interpreter}};
+    options.inProcess = programWaitingOneSecondForLp;
+    RunResult result = runProgram(options);
+    EXPECT_BYTES("[lp Z]\n[lp gone]\n", directory.readFile("probes"));
+    EXPECT_EQ(0u, result.errorOutput.find(
+                      "PRN: lp did not end within 1 seconds; the report may not be printed\r\n"));
+    EXPECT_EQ(0, result.exitStatus);
   }
 }
 

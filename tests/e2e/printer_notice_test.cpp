@@ -1,7 +1,10 @@
-// Printing through lp, the spooler found along PATH, when descriptor 4 is not open:
-// a job that was not taken is told on standard error. At a terminal the notice waits
-// for one typed line, so that the next clear screen cannot wipe it unread; with the
-// answers coming from a file nothing is read for it.
+// Printing through lp, the spooler found along PATH, when descriptor 4 is not open,
+// and to a printer stream on descriptor 4 that is gone: a job that was not taken is
+// told on standard error, followed by the report's text, so that nothing is lost. At
+// a terminal the notice waits for one typed line, so that the next clear screen
+// cannot wipe it unread; with the answers coming from a file nothing is read for it.
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -89,9 +92,13 @@ TEST(PrinterNotice, WaitsForATypedLineAtATerminal) {
       // rest would only do the same.
       ASSERT_FALSE(result.timedOut);
 
+      // The report follows its notice in UTF-8, as the job for lp is, and at the
+      // terminal as the console's bytes are presented.
+      const std::string told =
+          row.notice.empty() ? "" : row.notice + cp932ToUtf8(printedReport(firstExample));
       const std::string shownNotice = !errorsAtTerminal ? ""
-                                      : waits           ? row.notice + pressEnter + typedAtTheWait
-                                                        : row.notice;
+                                      : waits           ? told + pressEnter + typedAtTheWait
+                                                        : told;
       const std::string fromLastAnswer = "80\n" + crlf + utf8::paperMessageText + crlf + pauseText +
                                          crlf + "\n" + shownNotice + crlf + clearScreen +
                                          cursorHome;
@@ -103,7 +110,7 @@ TEST(PrinterNotice, WaitsForATypedLineAtATerminal) {
       const std::string stop = utf8::afterMenuPrompt + "3\n" + stopText + crlf;
       ASSERT_GE(result.output.size(), stop.size());
       EXPECT_BYTES(stop, result.output.substr(result.output.size() - stop.size()));
-      EXPECT_BYTES(errorsAtTerminal ? "" : row.notice, result.errorOutput);
+      EXPECT_BYTES(errorsAtTerminal ? "" : told, result.errorOutput);
       // The job is the report in UTF-8, whatever the console's conversion.
       if (row.spooler == Spooler::TakesTheJob) {
         EXPECT_BYTES(cp932ToUtf8(printedReport(firstExample)), spooler.job());
@@ -127,13 +134,41 @@ TEST(PrinterNotice, ReadsNothingWhenTheAnswersComeFromAFile) {
   const std::string console =
       opening + redirectedQuestions + redirectedPaperMessage + afterMenuAfterPause + redirectedStop;
   for (const NoticeRow& row : noticeRows) {
-    SCOPED_TRACE(row.name);
-    FakeSpooler spooler(row.spooler);
+    // A parent that ignores SIGCHLD would have the system reap lp before its status
+    // could be seen.
+    for (bool childSignalIgnored : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (childSignalIgnored ? ", SIGCHLD ignored" : ""));
+      FakeSpooler spooler(row.spooler);
+      RunOptions options(printedOnceAnswers);
+      options.environment = {{"PATH", spooler.path()}};
+      if (childSignalIgnored) options.ignoredSignals = {SIGCHLD};
+      RunResult result = runProgram(options);
+      EXPECT_BYTES(console, result.output);
+      EXPECT_BYTES(
+          row.notice.empty() ? "" : row.notice + cp932ToUtf8(printedReport(firstExample)),
+          result.errorOutput);
+      EXPECT_EQ(0, result.exitStatus);
+    }
+  }
+}
+
+// Descriptor 4 a pipe whose reader has gone: the first printed record meets EPIPE.
+// Neither SIGPIPE (left at its default) nor the lost job ends the dialogue; the
+// report's release tells it, and the report follows in UTF-8.
+TEST(PrinterNotice, PrinterStreamWhoseReaderIsGoneIsTold) {
+  const std::string console =
+      opening + redirectedQuestions + redirectedPaperMessage + afterMenuAfterPause + redirectedStop;
+  for (bool pipeSignalIgnored : {false, true}) {
+    SCOPED_TRACE(pipeSignalIgnored ? "SIGPIPE ignored" : "SIGPIPE at its default");
     RunOptions options(printedOnceAnswers);
-    options.environment = {{"PATH", spooler.path()}};
+    options.printerReaderGone = true;
+    if (pipeSignalIgnored) options.ignoredSignals = {SIGPIPE};
     RunResult result = runProgram(options);
+    EXPECT_FALSE(result.signaled) << "signal " << result.signal;
     EXPECT_BYTES(console, result.output);
-    EXPECT_BYTES(row.notice, result.errorOutput);
+    EXPECT_BYTES("PRN: the printer stream was closed; report not printed\r\n" +
+                     cp932ToUtf8(printedReport(firstExample)),
+                 result.errorOutput);
     EXPECT_EQ(0, result.exitStatus);
   }
 }
@@ -152,7 +187,9 @@ TEST(PrinterNotice, DoesNotWaitAtATerminalWhenTheAnswersComeFromAFile) {
     options.errorsAtTerminal = true;
     options.inputFile = printedOnceAnswers;
     TerminalResult result = runAtTerminal({}, options);
-    std::string expected = console + row.notice + rest;
+    // The report after its notice is presented as the console's bytes are.
+    std::string expected =
+        console + row.notice + (row.notice.empty() ? "" : printedReport(firstExample)) + rest;
     for (std::size_t at = expected.find(clearScreen); at != std::string::npos;
          at = expected.find(clearScreen, at + 1))
       expected.insert(at + clearScreen.size(), cursorHome);

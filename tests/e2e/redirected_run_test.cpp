@@ -186,7 +186,10 @@ TEST(RedirectedRun, PrintsThroughTheSpoolerWhenDescriptorFourIsClosed) {
 TEST(RedirectedRun, TellsOfEachReportThatCannotBePrinted) {
   RunResult result = runProgram(RunOptions(twoPrintedReportsInput));
   EXPECT_BYTES(twoPrintedReportsConsole, result.output);
-  EXPECT_BYTES(noPrinterNotice + noPrinterNotice, result.errorOutput);
+  // Each notice is followed by the report that was not printed, in UTF-8.
+  EXPECT_BYTES(noPrinterNotice + cp932ToUtf8(printedReport(firstExample)) + noPrinterNotice +
+                   cp932ToUtf8(printedReport(firstExampleAtMax100)),
+               result.errorOutput);
   EXPECT_EQ(0, result.exitStatus);
 }
 

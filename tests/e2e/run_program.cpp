@@ -269,6 +269,10 @@ RunResult runProgram(const RunOptions& options) {
   if (options.printerPipe) {
     printerPipe = makePipe();
     printerSource = printerPipe.writeEnd;
+  } else if (options.printerReaderGone) {
+    Pipe gone = makePipe();
+    closeIfOpen(gone.readEnd);
+    printerSource = gone.writeEnd;
   } else if (options.printerFile) {
     printerSource = highDescriptor(
         open(printerPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
@@ -308,6 +312,12 @@ RunResult runProgram(const RunOptions& options) {
   if (pid < 0) fail("fork");
   if (pid == 0) {
     resetSignalsInChild();
+    for (int ignored : options.ignoredSignals) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(ignored, &ignore, nullptr);
+    }
     if (inputSource >= 0) {
       dup2(inputSource, 0);
     } else {
@@ -326,6 +336,11 @@ RunResult runProgram(const RunOptions& options) {
       close(4);
     }
     if (directory != nullptr && chdir(directory) != 0) _exit(126);
+    if (options.inProcess) {
+      environ = environment.pointers.data();
+      options.inProcess();
+      _exit(126);
+    }
     execve(binary, arguments, environment.pointers.data());
     _exit(127);
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -80,6 +81,15 @@ struct RunOptions {
   // The output pipe and the printer pipe read slowly: at most 4 KiB from each every
   // 10 ms, so that a program writing fast fills them.
   bool readSlowly = false;
+  // Descriptor 4 the write end of a pipe whose read end is closed before the program
+  // starts, as a printer that has gone away.
+  bool printerReaderGone = false;
+  // Signals the program starts with ignored, as a shell's `trap '' INT` leaves them.
+  std::vector<int> ignoredSignals;
+  // When set, the child runs this in place of the built program, with the same
+  // descriptors, signals and environment: the program's parts put together by the
+  // test itself. It must end the process.
+  std::function<void()> inProcess;
 };
 
 struct RunResult {

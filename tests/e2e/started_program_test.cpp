@@ -1,7 +1,8 @@
 // The programs the calculator starts: the command typed at a pause, and lp for a
 // report. A typed Ctrl-C or Ctrl-\ is for the command that runs, not for the
-// calculator; and without PATH the search takes the system's default path, never the
-// current directory.
+// calculator, and the command gets SIGINT and SIGQUIT as the calculator got them;
+// without PATH the search takes the system's default path, never the current
+// directory; a line that starts with '-' is a command for the shell.
 
 #include <signal.h>
 #include <unistd.h>
@@ -65,6 +66,58 @@ TEST(StartedProgram, InterruptAtTheKeyboardEndsThePauseCommandOnly) {
   }
 }
 
+// The command typed at a pause gets SIGINT and SIGQUIT as the calculator was started
+// with them: at their defaults, or ignored when a parent (a script's `trap '' INT
+// QUIT`) left them so, as system(3) does; nothing else ignored or blocked. With
+// SIGCHLD ignored by the parent the pause still waits for the command, whose output
+// comes before the after-report menu although it sleeps first.
+TEST(StartedProgram, CommandGetsTheInterruptsAsTheCalculatorGotThem) {
+  struct Row {
+    const char* name;
+    std::vector<int> ignored;  // at the calculator's start
+    const char* commandIgnores;  // the command's mask of ignored signals, in hex
+  };
+  const std::vector<Row> rows = {
+      {"none ignored", {}, "0000000000000000"},
+      {"SIGINT and SIGQUIT ignored", {SIGINT, SIGQUIT}, "0000000000000006"},
+      {"SIGQUIT ignored", {SIGQUIT}, "0000000000000004"},
+      {"SIGCHLD ignored", {SIGCHLD}, "0000000000000000"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TemporaryDirectory directory;
+    const std::string interpreter = directory.writeFile(
+        "interpreter",
+        "#!/bin/sh\n/bin/sleep 0.3\nexec /bin/grep -E '^Sig(Blk|Ign)' /proc/self/status\n",
+        true);
+    RunOptions options(firstExampleAnswers + "show\n3\n");
+    options.environment = {{"COMSPEC", interpreter}};
+    options.ignoredSignals = row.ignored;
+    RunResult result = runProgram(options);
+    EXPECT_BYTES(opening + redirectedQuestions + redirectedShownReport(firstExample) +
+                     "SigBlk:\t0000000000000000\nSigIgn:\t" + row.commandIgnores + "\n" +
+                     afterMenuAfterPause + redirectedStop,
+                 result.output);
+    EXPECT_BYTES("", result.errorOutput);
+    EXPECT_EQ(0, result.exitStatus);
+  }
+}
+
+// With no interpreter of the DOS kind the line goes to /bin/sh, after "--": a line
+// that starts with '-' is a command (here one found along PATH), not an option.
+TEST(StartedProgram, LineThatStartsWithADashIsACommandForTheShell) {
+  TemporaryDirectory directory;
+  directory.writeFile("-x", "#!/bin/sh\nprintf '[-x ran with %s]\\r\\n' \"$*\"\n", true);
+  RunOptions options(firstExampleAnswers + "-x one\n3\n");
+  options.environment = {{"PATH", directory.path()}};
+  RunResult result = runProgram(options);
+  EXPECT_BYTES(opening + redirectedQuestions + redirectedShownReport(firstExample) +
+                   "[-x ran with one]\r\n" + afterMenuAfterPause + redirectedStop,
+               result.output);
+  EXPECT_BYTES("", result.errorOutput);
+  EXPECT_EQ(0, result.exitStatus);
+}
+
 // Whether an executable lp is on the system's default search path, which the
 // program takes when PATH is unset.
 bool systemHasLp() {
@@ -115,7 +168,8 @@ TEST(StartedProgram, WithoutPathNothingInTheCurrentDirectoryIsStarted) {
     if (!systemHasLp()) {
       EXPECT_BYTES(
           "PRN: no printer: descriptor 4 is not open and lp could not be started; report not "
-          "printed\r\n",
+          "printed\r\n" +
+              cp932ToUtf8(printedReport(firstExample)),
           result.errorOutput);
     }
     EXPECT_EQ(0, result.exitStatus);

@@ -19,6 +19,7 @@
 // report of the table (only the notice of a print job that the end completes may
 // follow it), 132 after the overflow report; a line typed at a pause starts the
 // command interpreter with the line, never with a blank end or fewer than two bytes.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fake_platform.h"
 #include "textio/channel.h"
+#include "textio/cp932.h"
 #include "textio/failures.h"
 #include "textio/platform.h"
 
@@ -179,6 +181,25 @@ void checkFailureReport(const std::string& errors) {
   FUZZ_CHECK(whole, "report '" + escaped(report) + "'");
 }
 
+// Standard error less the text that follows each notice of a job that was not
+// printed: the job's bytes, as a terminal is given them or else in UTF-8.
+std::string withoutJobTexts(std::string errors, const std::vector<std::string>& jobs,
+                            std::size_t told, bool terminal) {
+  std::size_t from = 0;
+  for (const std::string& job : jobs) {
+    if (told-- == 0) break;
+    const std::size_t notice = errors.find("PRN: ", from);
+    const std::size_t end = notice == std::string::npos ? notice : errors.find("\r\n", notice);
+    FUZZ_CHECK(end != std::string::npos, "a job not printed without its notice");
+    const std::string shown = terminal ? job : textio::decodeToUtf8(job);
+    FUZZ_CHECK(errors.compare(end + 2, shown.size(), shown) == 0,
+               "the notice at " + std::to_string(notice) + " without its job's text");
+    errors.erase(end + 2, shown.size());
+    from = end + 2;
+  }
+  return errors;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -227,7 +248,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string out = fake.written(textio::standardOutput);
-  const std::string errors = fake.written(textio::standardError);
+  const bool notices = outcome >= 1 && outcome <= 4;
+  const std::string errors =
+      notices ? withoutJobTexts(fake.written(textio::standardError), fake.printJobs(), steps + 1,
+                                fake.isCharacterDevice(textio::standardError))
+              : fake.written(textio::standardError);
   FUZZ_CHECK(status == 0 || status == 1 || status == 132, "status " + std::to_string(status));
   FUZZ_CHECK(
       fake.readCount() <= input.size() + steps + 8,
@@ -250,9 +275,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(
         shell || start.program == "/bin/command.com" || start.program == "/usr/bin/command.com",
         "started '" + escaped(start.program) + "'");
-    FUZZ_CHECK(start.arguments.size() == 2 && start.arguments[0] == (shell ? "-c" : "/c"),
+    const std::vector<std::string> head =
+        shell ? std::vector<std::string>{"-c", "--"} : std::vector<std::string>{"/c"};
+    FUZZ_CHECK(start.arguments.size() == head.size() + 1 &&
+                   std::equal(head.begin(), head.end(), start.arguments.begin()),
                "the interpreter's arguments");
-    const std::string& line = start.arguments[1];
+    const std::string& line = start.arguments.back();
     FUZZ_CHECK(line.size() >= 2 && line.size() <= 128 && line.back() != ' ' && line.back() != '\t',
                "a pause started '" + escaped(line) + "'");
   }

@@ -7,6 +7,7 @@
 
 #include "tests/support/bytes.h"
 #include "tests/support/fake_platform.h"
+#include "textio/program_end.h"
 #include "textio/records.h"
 
 namespace {
@@ -91,9 +92,16 @@ TEST_F(PrinterTest, ReleasingTheConsoleEndsItsLine) {
   EXPECT_TRUE(fake.printJobs().empty());
 }
 
-// A job that the spooler did not take is told on standard error; at a terminal the
-// notice waits for one typed line, from a file nothing is read.
-TEST_F(PrinterTest, JobsNotTakenAreTold) {
+// A job that the spooler or the printer stream did not take is told on standard
+// error, and its text follows, so that nothing is lost: at a terminal as the job's
+// own bytes (which the presentation shows as it shows the rest), elsewhere in UTF-8.
+// At a terminal the notice then waits for one typed line; from a file nothing is read.
+TEST_F(PrinterTest, JobsNotTakenAreToldWithTheirText) {
+  // "表 ｱ" and a record with carriage control '0'.
+  constexpr LayoutItem japaneseRecord[] = {TextItem{" "}, TextItem{"\x95\x5C \xB1"},
+                                           textio::RecordBreak{}, TextItem{"0"}, TextItem{"end"}};
+  const std::string jobBytes = "\x95\x5C \xB1\r\n\r\nend\r\n";
+  const std::string jobInUtf8 = "\xE8\xA1\xA8 \xEF\xBD\xB1\r\n\r\nend\r\n";
   using Kind = textio::PrintJobOutcome::Kind;
   struct Row {
     textio::PrintJobOutcome outcome;
@@ -108,6 +116,7 @@ TEST_F(PrinterTest, JobsNotTakenAreTold) {
       {{Kind::Signal, 9}, "PRN: lp ended with signal 9; report not printed\r\n"},
       {{Kind::TimedOut, 30},
        "PRN: lp did not end within 30 seconds; the report may not be printed\r\n"},
+      {{Kind::StreamClosed, 0}, "PRN: the printer stream was closed; report not printed\r\n"},
   };
   for (const Row& row : rows) {
     for (bool terminal : {false, true}) {
@@ -117,16 +126,39 @@ TEST_F(PrinterTest, JobsNotTakenAreTold) {
       fake.addPrintJobOutcome(row.outcome);
       fake.addInput("typed on\n");
       textio::connectPrinter(textio::printerChannelNumber);
-      textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), lineRecord);
+      textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), japaneseRecord);
       textio::releaseChannel(textio::printerChannelNumber);
-      const bool waits = terminal && !row.notice.empty();
-      EXPECT_BYTES(row.notice + (waits ? "Press Enter to continue." : ""), standardErrorBytes());
-      EXPECT_EQ(waits ? 1u : 0u, fake.readCount());
+      ASSERT_EQ(std::vector<std::string>{jobBytes}, fake.printJobs());
+      const bool told = !row.notice.empty();
+      const std::string text = !told ? "" : terminal ? jobBytes : jobInUtf8;
+      EXPECT_BYTES(row.notice + text + (told && terminal ? "Press Enter to continue." : ""),
+                   standardErrorBytes());
+      EXPECT_EQ(told && terminal ? 1u : 0u, fake.readCount());
     }
   }
 }
 
 // One call starts the whole text layer afresh, whatever it was left holding.
+// The text that follows a notice is that job's own, not what an earlier job or
+// one that the end of the program completes left.
+TEST_F(PrinterTest, EachNoticeShowsItsOwnJob) {
+  fake.addPrintJobOutcome({});
+  fake.addPrintJobOutcome({textio::PrintJobOutcome::Kind::ExitStatus, 1});
+  fake.addPrintJobOutcome({textio::PrintJobOutcome::Kind::Signal, 15});
+  textio::connectPrinter(textio::printerChannelNumber);
+  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), lineRecord);
+  textio::releaseChannel(textio::printerChannelNumber);  // printed
+  textio::connectPrinter(textio::printerChannelNumber);
+  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), reportLayout);
+  textio::releaseChannel(textio::printerChannelNumber);
+  textio::connectPrinter(textio::printerChannelNumber);
+  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), lineRecord);
+  EXPECT_EQ(0, endStatus([] { textio::endProgram(0); }));
+  EXPECT_BYTES("PRN: lp ended with status 1; report not printed\r\nfirst\r\n\r\nsecond\r\n"
+               "PRN: lp ended with signal 15; report not printed\r\nline\r\n",
+               standardErrorBytes());
+}
+
 TEST_F(PrinterTest, SetUpConsoleResetsEveryChannel) {
   textio::writeLayout(textio::console, heldPrompt);
   textio::connectPrinter(textio::printerChannelNumber);

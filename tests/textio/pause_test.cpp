@@ -228,7 +228,7 @@ TEST_F(CommandTest, InterpreterOrder) {
     for (const StartCall& call : fake.starts()) {
       started.push_back(call.program);
       const std::vector<std::string> arguments =
-          call.program == "/bin/sh" ? std::vector<std::string>{"-c", "dir a"}
+          call.program == "/bin/sh" ? std::vector<std::string>{"-c", "--", "dir a"}
                                     : std::vector<std::string>{"/c", "dir a"};
       EXPECT_EQ(arguments, call.arguments);
     }
