@@ -108,14 +108,14 @@ int powerOf(const Exact& value) { return static_cast<int>(value.digits.size()) -
 
 // Digit strings of the same length.
 std::string digitsSum(const std::string& a, const std::string& b) {
-  std::string sum(a.size(), '0');
+  std::string total(a.size(), '0');
   int carry = 0;
   for (std::size_t i = a.size(); i-- > 0;) {
     const int digit = (a[i] - '0') + (b[i] - '0') + carry;
     carry = digit / 10;
-    sum[i] = static_cast<char>('0' + digit % 10);
+    total[i] = static_cast<char>('0' + digit % 10);
   }
-  return carry != 0 ? "1" + sum : sum;
+  return carry != 0 ? "1" + total : total;
 }
 
 // Requires a >= b, of the same length.
@@ -444,12 +444,12 @@ SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
     body += "\" stroke-width=\"2\"";
     if (!style.dash.empty()) body += " stroke-dasharray=\"" + std::string(style.dash) + "\"";
     if (markers) body += " marker-mid=\"url(#marker" + std::to_string(line % styles) + ")\"";
-    const std::string name = nameInUtf8(entry);
-    const std::string number = std::to_string(entry.number);
-    const std::string coefficient(calc::coefficientText(entry));
     body += "/><text x=\"" + pixels(textLeft) + "\" y=\"" + pixels(y + fontSize / 3) +
-            "\" xml:space=\"preserve\">" + number + " <tspan class=\"name\">" + escaped(name) +
-            "</tspan> " + coefficient + "</text>";
+            "\" xml:space=\"preserve\">" + std::to_string(entry.number) + " <tspan class=\"name\">";
+    body += escaped(nameInUtf8(entry));
+    body += "</tspan> ";
+    body += calc::coefficientText(entry);
+    body += "</text>";
     double entryRight = textLeft + widthOf(entryText(entry));
     if (!coinciding[line].empty()) {
       std::string same = "=";

@@ -122,8 +122,16 @@ std::size_t Utf8Encoder::writeScalar(char32_t scalar, unsigned char* out) {
   return 2;
 }
 
-std::size_t Utf8Encoder::encode(const unsigned char* in, std::size_t count, unsigned char* out) {
+std::size_t Utf8Encoder::encode(const unsigned char* in, std::size_t count, unsigned char* out,
+                                std::size_t* starts) {
   std::size_t written = 0;
+  // Writes the output of the input that begins at offset begin.
+  auto emit = [&](std::size_t length, std::size_t begin) {
+    if (starts != nullptr)
+      for (std::size_t i = 0; i < length; ++i) starts[written + i] = begin;
+    written += length;
+  };
+  pendingStart_ = 0;
   for (std::size_t position = 0; position < count; ++position) {
     unsigned char byte = in[position];
     if (continuationsNeeded_ > 0) {
@@ -131,30 +139,34 @@ std::size_t Utf8Encoder::encode(const unsigned char* in, std::size_t count, unsi
         partial_ = partial_ << 6 | (byte & 0x3F);
         nextLow_ = 0x80;
         nextHigh_ = 0xBF;
-        if (--continuationsNeeded_ == 0) written += writeScalar(partial_, out + written);
+        if (--continuationsNeeded_ == 0) emit(writeScalar(partial_, out + written), pendingStart_);
         continue;
       }
       // The pending bytes are a maximal ill-formed subsequence; byte starts anew.
-      out[written++] = '?';
+      out[written] = '?';
+      emit(1, pendingStart_);
       continuationsNeeded_ = 0;
     }
     SequenceStart start = sequenceStart(byte);
     if (start.continuations < 0) {
-      out[written++] = '?';
+      out[written] = '?';
+      emit(1, position);
     } else if (start.continuations == 0) {
-      written += writeScalar(byte, out + written);
+      emit(writeScalar(byte, out + written), position);
     } else {
       partial_ = byte & (0x7F >> (start.continuations + 1));
       continuationsNeeded_ = start.continuations;
       nextLow_ = start.low;
       nextHigh_ = start.high;
+      pendingStart_ = position;
     }
   }
   return written;
 }
 
-std::size_t Utf8Encoder::flush(unsigned char* out) {
+std::size_t Utf8Encoder::flush(unsigned char* out, std::size_t* starts) {
   if (continuationsNeeded_ == 0) return 0;
+  if (starts != nullptr) starts[0] = pendingStart_;
   reset();
   out[0] = '?';
   return 1;
@@ -164,6 +176,7 @@ bool Utf8Encoder::pending() const { return continuationsNeeded_ != 0; }
 
 void Utf8Encoder::reset() {
   partial_ = 0;
+  pendingStart_ = 0;
   continuationsNeeded_ = 0;
   nextLow_ = 0x80;
   nextHigh_ = 0xBF;

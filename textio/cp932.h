@@ -62,10 +62,20 @@ class Utf8Encoder {
 
   // Converts count bytes into out, which holds at least outputCapacity(count) bytes;
   // returns the bytes written. An incomplete sequence at the end stays pending.
-  std::size_t encode(const unsigned char* in, std::size_t count, unsigned char* out);
+  // starts, when given, has the same room as out and gets for each byte written the
+  // offset in in where the input it stands for begins (0 for a sequence begun in an
+  // earlier call): the bytes of one character share it, and the input of each output
+  // unit runs to where the next one's begins.
+  std::size_t encode(const unsigned char* in, std::size_t count, unsigned char* out,
+                     std::size_t* starts);
+  std::size_t encode(const unsigned char* in, std::size_t count, unsigned char* out) {
+    return encode(in, count, out, nullptr);
+  }
   // Writes a pending incomplete sequence as one '?' into out; returns 0 or 1. Leaves
-  // nothing pending.
-  std::size_t flush(unsigned char* out);
+  // nothing pending. starts, when given, gets the offset where the sequence began in
+  // the input of the last call of encode.
+  std::size_t flush(unsigned char* out, std::size_t* starts);
+  std::size_t flush(unsigned char* out) { return flush(out, nullptr); }
   // Whether an incomplete sequence waits for more bytes.
   bool pending() const;
   // Forgets a pending incomplete sequence without output.
@@ -76,6 +86,7 @@ class Utf8Encoder {
   static std::size_t writeScalar(char32_t scalar, unsigned char* out);
 
   char32_t partial_ = 0;          // the bits of the pending sequence so far
+  std::size_t pendingStart_ = 0;  // where it began in the last call's input
   int continuationsNeeded_ = 0;   // 0: nothing pending
   unsigned char nextLow_ = 0x80;  // the range the next continuation byte must be in
   unsigned char nextHigh_ = 0xBF;

@@ -95,12 +95,16 @@ void pause() {
   breakLine(console);
   writeAll(standardOutput, pauseText);
   PauseLine line;
-  if (standardInputIsTerminal()) readTypedLine(line);
+  const bool typed = standardInputIsTerminal();
+  if (typed) readTypedLine(line);
   else readFileLine(line);
   while (line.length > 0 && (line.bytes[line.length - 1] == ' ' || line.bytes[line.length - 1] == '\t'))
     --line.length;
-  if (line.length >= 2)
-    runCommand(std::string(reinterpret_cast<const char*>(line.bytes), line.length));
+  if (line.length < 2) return;
+  // The rules above hold for the line's bytes as the program reads them; the
+  // command gets what was typed for them.
+  runCommand(typed ? platform().typedInput(line.bytes, line.length)
+                   : std::string(reinterpret_cast<const char*>(line.bytes), line.length));
 }
 
 }  // namespace textio

@@ -49,6 +49,12 @@ class Platform {
   virtual TransferResult read(int handle, unsigned char* buffer, std::size_t size) = 0;
   // The next read of the handle gives these bytes again, before anything else.
   virtual void unread(int handle, const unsigned char* bytes, std::size_t count) = 0;
+  // The bytes that were typed for the first count of the bytes that the last read of
+  // standard input gave (at given): the bytes themselves, unless the platform
+  // converted what was typed.
+  virtual std::string typedInput(const unsigned char* given, std::size_t count) {
+    return {reinterpret_cast<const char*>(given), count};
+  }
   // One write call; it may transfer fewer bytes than asked.
   virtual TransferResult write(int handle, const unsigned char* bytes, std::size_t count) = 0;
   // Whether the handle is the console (a terminal) rather than a file or pipe.

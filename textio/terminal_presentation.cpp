@@ -35,6 +35,7 @@ bool localeNameIsUtf8(std::string_view name) {
 }
 
 TerminalPresentation::TerminalPresentation(Platform& inner, bool utf8Locale) : inner_(inner) {
+  std::fill(std::begin(typedStart_), std::end(typedStart_), unknownStart);
   console_.terminal = inner_.isCharacterDevice(standardOutput);
   console_.convert = utf8Locale && console_.terminal;
   errors_.terminal = inner_.isCharacterDevice(standardError);
@@ -55,26 +56,34 @@ TerminalPresentation::Output* TerminalPresentation::outputFor(int handle) {
   return nullptr;
 }
 
+TransferResult TerminalPresentation::fill() {
+  aheadStart_ = aheadEnd_ = unreadRoom;
+  lastReadCount_ = 0;
+  TransferResult got = inner_.read(standardInput, raw_, sizeof raw_);
+  if (got.error != 0 || got.count <= 0) return got;
+  rawLength_ = static_cast<std::size_t>(got.count);
+  // What the read leaves incomplete is its '?' in this read, not the next one's.
+  aheadEnd_ += encoder_.encode(raw_, rawLength_, ahead_ + aheadEnd_, typedStart_ + aheadEnd_);
+  aheadEnd_ += encoder_.flush(ahead_ + aheadEnd_, typedStart_ + aheadEnd_);
+  return got;
+}
+
 TransferResult TerminalPresentation::read(int handle, unsigned char* buffer, std::size_t size) {
   flushTerminals();
   if (handle != standardInput || !convertInput_) return inner_.read(handle, buffer, size);
   if (aheadStart_ == aheadEnd_) {
-    aheadStart_ = aheadEnd_ = unreadRoom;
-    for (;;) {
-      TransferResult got = inner_.read(handle, raw_, sizeof raw_);
-      if (got.error != 0 || got.count < 0) return got;
-      if (got.count == 0) {
-        // The end of input: a sequence left incomplete is one unreadable byte first.
-        aheadEnd_ += encoder_.flush(ahead_ + aheadEnd_);
-        if (aheadEnd_ == aheadStart_) return got;
-        break;
-      }
-      aheadEnd_ += encoder_.encode(raw_, static_cast<std::size_t>(got.count), ahead_ + aheadEnd_);
-      if (aheadEnd_ > aheadStart_) break;
-    }
+    TransferResult got = fill();
+    if (got.error != 0 || got.count <= 0) return got;
   }
-  std::size_t count = std::min(size, aheadEnd_ - aheadStart_);
+  const std::size_t count = std::min(size, aheadEnd_ - aheadStart_);
   std::memcpy(buffer, ahead_ + aheadStart_, count);
+  // What typedInput needs of this read, kept whatever is moved back later.
+  std::memcpy(lastGiven_, ahead_ + aheadStart_, count);
+  std::copy(typedStart_ + aheadStart_, typedStart_ + aheadStart_ + count, lastStarts_);
+  lastStarts_[count] = aheadStart_ + count < aheadEnd_ ? typedStart_[aheadStart_ + count] : rawLength_;
+  lastBegunBefore_ = aheadStart_ > unreadRoom && typedStart_[aheadStart_] != unknownStart &&
+                     typedStart_[aheadStart_ - 1] == typedStart_[aheadStart_];
+  lastReadCount_ = count;
   aheadStart_ += count;
   return {static_cast<long>(count), 0};
 }
@@ -84,16 +93,50 @@ void TerminalPresentation::unread(int handle, const unsigned char* bytes, std::s
     inner_.unread(handle, bytes, count);
     return;
   }
+  // The bytes just given, given back: they are still in front, with their origins.
+  if (count <= aheadStart_ && std::memcmp(ahead_ + aheadStart_ - count, bytes, count) == 0) {
+    aheadStart_ -= count;
+    return;
+  }
   if (count > aheadStart_) {
     // Not enough room in front: move what waits to the back end of the room.
     std::size_t waiting = std::min(aheadEnd_ - aheadStart_, sizeof ahead_ - unreadRoom);
     count = std::min(count, unreadRoom);
     std::memmove(ahead_ + unreadRoom, ahead_ + aheadStart_, waiting);
+    std::copy(typedStart_ + aheadStart_, typedStart_ + aheadStart_ + waiting,
+              typedStart_ + unreadRoom);
     aheadStart_ = unreadRoom;
     aheadEnd_ = unreadRoom + waiting;
   }
   aheadStart_ -= count;
   std::memcpy(ahead_ + aheadStart_, bytes, count);
+  std::fill(typedStart_ + aheadStart_, typedStart_ + aheadStart_ + count, unknownStart);
+}
+
+std::string TerminalPresentation::typedInput(const unsigned char* given, std::size_t count) {
+  if (!convertInput_) return inner_.typedInput(given, count);
+  bool known = count <= lastReadCount_ && std::memcmp(lastGiven_, given, count) == 0;
+  for (std::size_t i = 0; known && i <= count; ++i) known = lastStarts_[i] != unknownStart;
+  if (!known) {
+    // Bytes of no known typing: their UTF-8 form, a lead byte left at the end left out.
+    std::string utf8(Cp932Decoder::outputCapacity(count), '\0');
+    Cp932Decoder decoder;
+    utf8.resize(decoder.decode(given, count, reinterpret_cast<unsigned char*>(utf8.data())));
+    return utf8;
+  }
+  // The whole characters among the count bytes: [first, last). One begun in the
+  // read before, or going on past the count, is left out.
+  std::size_t first = 0;
+  if (lastBegunBefore_)
+    while (first < count && lastStarts_[first] == lastStarts_[0]) ++first;
+  std::size_t last = count;
+  if (last > first && lastStarts_[last] == lastStarts_[last - 1]) {
+    const std::size_t split = lastStarts_[last - 1];
+    while (last > first && lastStarts_[last - 1] == split) --last;
+  }
+  if (last <= first) return {};
+  const std::size_t from = lastStarts_[first];
+  return std::string(reinterpret_cast<const char*>(raw_ + from), lastStarts_[last] - from);
 }
 
 TransferResult TerminalPresentation::writeWhole(int handle, const unsigned char* bytes,
@@ -178,11 +221,7 @@ std::optional<std::string> TerminalPresentation::environment(const char* name) {
 StartOutcome TerminalPresentation::startAndWait(const std::string& program,
                                                 const std::vector<std::string>& arguments) {
   flushTerminals();
-  if (!convertInput_) return inner_.startAndWait(program, arguments);
-  std::vector<std::string> converted;
-  converted.reserve(arguments.size());
-  for (const std::string& argument : arguments) converted.push_back(decodeToUtf8(argument));
-  return inner_.startAndWait(program, converted);
+  return inner_.startAndWait(program, arguments);
 }
 
 PrintJobOutcome TerminalPresentation::endPrintJob() {

@@ -1,12 +1,13 @@
 // How the program's CP932 bytes are presented where a handle is a terminal, as a
 // platform that wraps another one: at a terminal in a UTF-8 locale, output is
-// converted to UTF-8 and typed input to CP932; at a terminal in any locale, each
-// clear screen (ESC [ 2 J) is followed by the cursor's return home (ESC [ H); print
-// jobs for the spooler go out in UTF-8. Files, pipes and the printer stream get the
-// bytes as they are.
+// converted to UTF-8 and typed input to CP932, and a line typed at a pause is run as
+// it was typed; at a terminal in any locale, each clear screen (ESC [ 2 J) is
+// followed by the cursor's return home (ESC [ H); print jobs for the spooler go out
+// in UTF-8. Files, pipes and the printer stream get the bytes as they are.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "textio/cp932.h"
@@ -27,15 +28,20 @@ class TerminalPresentation final : public Platform {
   TerminalPresentation(Platform& inner, bool utf8Locale);
 
   // Reads of a converted terminal come from a read-ahead of CP932 bytes, which one
-  // read of a typed line fills; a read never gives more than size bytes of it.
+  // read of a typed line fills; a read never gives more than size bytes of it. What
+  // that read leaves incomplete is its '?': a typed line never reaches into the next.
   TransferResult read(int handle, unsigned char* buffer, std::size_t size) override;
   void unread(int handle, const unsigned char* bytes, std::size_t count) override;
+  // At a converted terminal, the bytes that were typed for the first count CP932
+  // bytes of the last read, found through the read-ahead's record of where each
+  // CP932 byte came from; a character that count would split is left out whole.
+  std::string typedInput(const unsigned char* given, std::size_t count) override;
   // A presented write is converted and written whole; the count tells the bytes
   // given, and an error is that of the write that failed.
   TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override;
   bool isCharacterDevice(int handle) override;
   std::optional<std::string> environment(const char* name) override;
-  // The arguments go out in UTF-8 when the console's input is converted.
+  // The arguments go out as they are given: a line typed at a pause comes as typed.
   StartOutcome startAndWait(const std::string& program,
                             const std::vector<std::string>& arguments) override;
   PrintJobOutcome endPrintJob() override;
@@ -63,6 +69,12 @@ class TerminalPresentation final : public Platform {
 
   static constexpr std::size_t rawReadSize = 4096;  // a terminal's longest line
   static constexpr std::size_t unreadRoom = std::size_t{2} * 132;
+  static constexpr std::size_t aheadSize = unreadRoom + Utf8Encoder::outputCapacity(rawReadSize);
+  // In typedStart_: a byte moved back by unread whose typed form is not known.
+  static constexpr std::size_t unknownStart = static_cast<std::size_t>(-1);
+
+  // Fills the read-ahead from one read of the terminal; gives that read's result.
+  TransferResult fill();
 
   Platform& inner_;
   Output console_;  // handle 1
@@ -70,12 +82,25 @@ class TerminalPresentation final : public Platform {
   Output printer_;  // handle 4
   bool convertInput_ = false;
   Utf8Encoder encoder_;
+  // The bytes of the last read of the terminal, as typed.
   unsigned char raw_[rawReadSize] = {};
+  std::size_t rawLength_ = 0;
   // The CP932 bytes not yet given: [aheadStart_, aheadEnd_). Room in front takes
-  // bytes moved back by unread.
-  unsigned char ahead_[unreadRoom + Utf8Encoder::outputCapacity(rawReadSize)] = {};
+  // bytes moved back by unread. The read-ahead is filled from unreadRoom on, and each
+  // byte there came from the typed bytes raw_[typedStart_[i], typedStart_[j]), where
+  // j is the next position with another start (rawLength_ at the end); the bytes of
+  // one character share their start.
+  unsigned char ahead_[aheadSize] = {};
+  std::size_t typedStart_[aheadSize] = {};
   std::size_t aheadStart_ = unreadRoom;
   std::size_t aheadEnd_ = unreadRoom;
+  // The last read of handle 0: the bytes it gave, the typed start of each and of
+  // the byte after them (rawLength_ at the end of the read-ahead), and whether its
+  // first character began in the read before.
+  unsigned char lastGiven_[aheadSize] = {};
+  std::size_t lastStarts_[aheadSize + 1] = {};
+  std::size_t lastReadCount_ = 0;
+  bool lastBegunBefore_ = false;
 };
 
 }  // namespace textio

@@ -25,6 +25,7 @@ inline const std::string maxTemperaturePrompt = utf8(u8" 最高温度（℃）: 
 inline const std::string afterMenuPrompt = utf8(u8" 番号を選択：");
 inline const std::string changeMenuPrompt = utf8(u8" 番号を選んで下さい: ");
 inline const std::string paperMessageText = utf8(u8" 用紙をセットしてください:");
+inline const std::string inputErrorText = utf8(u8" 入力エラーです。再入力してください。");
 
 // The banner as written after its clear screen, records with their line ends.
 inline const std::string bannerRecords = utf8(

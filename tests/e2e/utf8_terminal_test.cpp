@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -241,9 +242,10 @@ TEST(Utf8Terminal, TypedLinesAreConvertedBeforeTheFieldRules) {
   }
 }
 
-// The line typed at the pause goes to the command as it was typed: converted to CP932
-// for the pause's rules, then back to UTF-8 for the command. A character with no
-// CP932 form, and a byte that is not UTF-8, arrive as '?'.
+// The line typed at the pause goes to the command exactly as it was typed; only the
+// pause's rules see its CP932 form. A character with no CP932 form, one whose CP932
+// code would read back as another character, and a byte that is not UTF-8 arrive as
+// they were typed, never as a '?' that the shell would expand.
 TEST(Utf8Terminal, PauseCommandGetsTheLineAsTyped) {
   struct Row {
     const char* name;
@@ -255,7 +257,12 @@ TEST(Utf8Terminal, PauseCommandGetsTheLineAsTyped) {
   const std::vector<Row> rows = {
       {"Japanese file name", "C.UTF-8", false, utf8(u8"type 表.txt"), utf8(u8"[/c][type 表.txt]")},
       {"no CP932 form, not UTF-8", "C.UTF-8", false, utf8(u8"echo ☃ ") + "\xff!",
-       "[/c][echo ? ?!]"},
+       utf8(u8"[/c][echo ☃ ") + "\xff!]"},
+      {"one-way characters through the POSIX shell", "C.UTF-8", true,
+       utf8(u8"printf '[%s]' ¥100 ‾/x 10〜20.txt −—‖¢£¬"),
+       utf8(u8"[¥100][‾/x][10〜20.txt][−—‖¢£¬]")},
+      {"no locale: as typed too", "", false, utf8(u8"type ¥表é.txt"),
+       utf8(u8"[/c][type ¥表é.txt]")},
       // 185 bytes as typed, 125 in CP932: within the pause's 128.
       {"longer than the pause's line as typed", "C.UTF-8", false,
        utf8(u8"echo ") + repeated(utf8(u8"表"), 60),
@@ -271,7 +278,8 @@ TEST(Utf8Terminal, PauseCommandGetsTheLineAsTyped) {
     TemporaryDirectory directory;
     const std::string arguments = "'" + directory.path() + "/arguments'";
     TerminalOptions options;
-    options.environment = {{"LC_ALL", row.locale}};
+    if (*row.locale != '\0') options.environment = {{"LC_ALL", row.locale}};
+    else options.locale.clear();
     if (!row.shell) {
       const std::string recorder =
           "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > " + arguments + "\n";
@@ -290,6 +298,43 @@ TEST(Utf8Terminal, PauseCommandGetsTheLineAsTyped) {
     EXPECT_BYTES("", result.errorOutput);
     EXPECT_EQ(0, result.exitStatus);
   }
+}
+
+// The files that `rm café.txt` typed at the pause removes: café.txt alone, never
+// the names a '?' in its place would match.
+TEST(Utf8Terminal, PauseCommandRemovesOnlyTheFileNamed) {
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    TemporaryDirectory directory;
+    const std::string named = utf8(u8"café.txt");
+    for (const std::string& name : {named, std::string("cafe.txt"), std::string("cafX.txt")})
+      directory.writeFile(name, "x");
+    TerminalOptions options;
+    options.environment = {{"LC_ALL", locale}, {"PATH", "/usr/bin:/bin"}};
+    options.workingDirectory = directory.path();
+    TerminalResult result = runAtTerminal(firstPassSteps(utf8Prompts, utf8(u8"rm café.txt")), options);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(0, result.exitStatus);
+    EXPECT_FALSE(std::filesystem::exists(directory.path() + "/" + named));
+    EXPECT_TRUE(std::filesystem::exists(directory.path() + "/cafe.txt"));
+    EXPECT_TRUE(std::filesystem::exists(directory.path() + "/cafX.txt"));
+  }
+}
+
+// A sequence left open at the end of a read (Ctrl-D after a lead byte) is that
+// read's '?': the answer is unreadable and asked again, and the next line is read
+// as it was typed.
+TEST(Utf8Terminal, ASequenceLeftOpenBelongsToItsOwnLine) {
+  TerminalOptions options = inLocale("C.UTF-8");
+  TerminalResult result = runAtTerminal({{utf8::printOptionsPrompt, "2\xE3" + endOfInput},
+                                         {utf8::inputErrorText, ""},
+                                         {utf8::printOptionsPrompt, "2\n"},
+                                         {utf8::baseTemperaturePrompt, "20\n"},
+                                         {utf8::baseLengthPrompt, endOfInput}},
+                                        options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_BYTES("\r\nrun-time error F6501: READ(CON)\r\n- end of input\r\n", result.errorOutput);
+  EXPECT_EQ(1, result.exitStatus);
 }
 
 }  // namespace

@@ -350,6 +350,39 @@ TEST(Utf8Encoder, ConvertsStreamEdges) {
   }
 }
 
+// Where the input of each output byte begins: the two bytes of a code share it, each
+// '?' begins at its ill-formed subsequence or scalar, and a flushed '?' at the
+// sequence it ends. Starts of one output unit to the next cover the input.
+TEST(Utf8Encoder, TellsWhereTheInputOfEachOutputByteBegins) {
+  struct Row {
+    std::string utf8Bytes;
+    std::vector<std::size_t> starts;  // the flushed output included
+  };
+  const Row rows[] = {
+      {"a" + utf8(u8"表") + "b", {0, 1, 1, 4}},
+      {utf8(u8"é😀¥"), {0, 2, 6}},
+      {"\xE3\x81" "A", {0, 2}},
+      {"\xC0\xAF\x80", {0, 1, 2}},
+      {"x\xED\xA0\x80", {0, 1, 2, 3}},
+      {"\xF0\x9F\x98\xE3\x81\x82", {0, 3, 3}},
+      {"ab\xE3\x81", {0, 1, 2}},
+      {"", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(escapeBytes(row.utf8Bytes));
+    Utf8Encoder encoder;
+    std::vector<unsigned char> out(Utf8Encoder::outputCapacity(row.utf8Bytes.size()) + 1);
+    std::vector<std::size_t> starts(out.size());
+    const auto* in = reinterpret_cast<const unsigned char*>(row.utf8Bytes.data());
+    std::size_t written = encoder.encode(in, row.utf8Bytes.size(), out.data(), starts.data());
+    written += encoder.flush(out.data() + written, starts.data() + written);
+    starts.resize(written);
+    EXPECT_EQ(row.starts, starts);
+    EXPECT_BYTES(encodePieces(row.utf8Bytes),
+                 std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written)));
+  }
+}
+
 // An incomplete sequence at the end of a call waits: the next call completes it or
 // ends it as one '?', flush writes '?' once, reset drops it.
 TEST(Utf8Encoder, IncompleteSequenceWaitsForTheNextCall) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ class Presentation : public ::testing::Test {
   }
   void SetUp() override { start(true); }
   std::string shown(int handle = 1) const { return fake->written(handle); }
+  static std::string repeatedText(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += text;
+    return all;
+  }
 
   std::unique_ptr<FakePlatform> fake;
   std::unique_ptr<textio::TerminalPresentation> presentation;
@@ -200,16 +206,121 @@ TEST_F(Presentation, ReadsGiveCp932InPiecesOfTheAskedSize) {
   }
 }
 
-TEST_F(Presentation, ACommandGetsItsArgumentsInUtf8WhenInputIsConverted) {
+// Each read of the terminal converts what it gave on its own: a sequence it leaves
+// incomplete is its '?', and the next typed line starts afresh.
+TEST_F(Presentation, ASequenceLeftOpenEndsWithItsRead) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> typed;  // one terminal read each
+    std::vector<std::string> given;  // CP932, one read of 132 each
+  };
+  const Row rows[] = {
+      {"Ctrl-D after a lead byte", {"2\xE3", "20\n"}, {"2?", "20\n"}},
+      {"the rest in the next read", {"\xE3\x81", "\x82\n"}, {"?", "?\n"}},
+      {"four bytes split", {"a\xF0\x9F", "\x98\x80\n"}, {"a?", "??\n"}},
+      {"whole within each read", {utf8(u8"表"), utf8(u8"計\n")}, {"表", "計\n"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start(true);
+    for (const std::string& read : row.typed) fake->addInput(read);
+    for (const std::string& expected : row.given) {
+      unsigned char block[132];
+      textio::TransferResult result = presentation->read(0, block, sizeof block);
+      ASSERT_GT(result.count, 0);
+      EXPECT_BYTES(expected, std::string(reinterpret_cast<char*>(block),
+                                         static_cast<std::size_t>(result.count)));
+    }
+  }
+}
+
+// The interpreter's arguments go out as they are given, in every locale: the pause
+// gives them as they were typed.
+TEST_F(Presentation, ACommandGetsItsArgumentsAsGiven) {
   for (bool utf8Locale : {true, false}) {
     SCOPED_TRACE(utf8Locale);
     start(utf8Locale);
-    presentation->startAndWait("/x/cmd", {"/c", "type 表.txt"});
+    const std::vector<std::string> arguments = {"/c", utf8(u8"type 表.txt ¥ é") + "\xff"};
+    presentation->startAndWait("/x/cmd", arguments);
     ASSERT_EQ(1u, fake->starts().size());
     EXPECT_EQ("/x/cmd", fake->starts()[0].program);
-    EXPECT_BYTES(utf8Locale ? utf8(u8"type 表.txt") : std::string("type 表.txt"),
-                 fake->starts()[0].arguments[1]);
+    EXPECT_EQ(arguments, fake->starts()[0].arguments);
   }
+}
+
+// A line typed at the pause reaches the interpreter exactly as it was typed. The
+// pause's rules work on its CP932 form: the 128-byte cut, the trailing blanks, at
+// least two bytes to run; a character the cut would split is left out whole.
+TEST_F(Presentation, ThePauseRunsTheLineAsTyped) {
+  const std::string a127(127, 'a');
+  const std::string a126(126, 'a');
+  const std::string hyou = utf8(u8"表");  // 95 5C in CP932
+  struct Row {
+    const char* name;
+    bool utf8Locale;
+    std::string typed;  // one terminal read
+    std::optional<std::string> run;
+  };
+  const Row rows[] = {
+      {"no CP932 form", true, utf8(u8"rm café.txt\n"), utf8(u8"rm café.txt")},
+      {"one-way characters", true, utf8(u8"echo ¥100 ‾/x 10〜20 −—‖¢£¬\n"),
+       utf8(u8"echo ¥100 ‾/x 10〜20 −—‖¢£¬")},
+      {"beyond the basic plane", true, utf8(u8"echo 😀\n"), utf8(u8"echo 😀")},
+      {"ill-formed bytes", true, "echo \xFF\xC0\xAF \xED\xA0\x80 \xE3\x81 x\n",
+       "echo \xFF\xC0\xAF \xED\xA0\x80 \xE3\x81 x"},
+      {"a sequence left open by Ctrl-D", true, "echo \xE3\x81", "echo \xE3\x81"},
+      {"blanks trimmed, CR LF", true, utf8(u8"dir 表 \t \r\n"), utf8(u8"dir 表")},
+      {"one double-byte character runs", true, hyou + "\n", hyou},
+      {"one character with no form does not", true, utf8(u8"é \n"), std::nullopt},
+      {"two of them do", true, utf8(u8"éé\n"), utf8(u8"éé")},
+      {"the cut splits a character", true, a127 + hyou + "zz\n", a127},
+      {"the cut after a character", true, a126 + hyou + "zz\n", a126 + hyou},
+      {"the cut splits a character after a blank", true, a126 + " " + hyou + "\n", a126 + " "},
+      {"the cut in a run of one-way characters", true, "echo " + repeatedText(utf8(u8"¥"), 130),
+       "echo " + repeatedText(utf8(u8"¥"), 123)},
+      {"another locale: the bytes as typed", false, "type 表.txt \n", "type 表.txt"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    start(row.utf8Locale);
+    fake->setEnvironment("COMSPEC", "/x/cmd");
+    fake->setStartOutcome("/x/cmd", textio::StartOutcome::Finished);
+    fake->addInput(row.typed);
+    textio::pause();
+    if (!row.run) {
+      EXPECT_TRUE(fake->starts().empty());
+      continue;
+    }
+    ASSERT_EQ(1u, fake->starts().size());
+    const std::vector<std::string> arguments = {"/c", *row.run};
+    EXPECT_EQ(arguments, fake->starts()[0].arguments);
+    EXPECT_BYTES(*row.run, fake->starts()[0].arguments.at(1));
+  }
+}
+
+// The typing of bytes given again by unread: bytes just read keep theirs; other
+// bytes have none and are taken in their UTF-8 form.
+TEST_F(Presentation, TypedInputOfBytesMovedBack) {
+  fake->addInput(utf8(u8"表x¥\n"));
+  unsigned char block[132];
+  auto readSome = [&](std::size_t size) {
+    textio::TransferResult result = presentation->read(0, block, size);
+    return std::string(reinterpret_cast<char*>(block), static_cast<std::size_t>(result.count));
+  };
+  auto typed = [&](std::size_t count) { return presentation->typedInput(block, count); };
+  EXPECT_BYTES("\x95", readSome(1));
+  EXPECT_BYTES("", typed(1));  // half of 表
+  presentation->unread(0, block, 1);
+  EXPECT_BYTES("表x\\\n", readSome(sizeof block));
+  EXPECT_BYTES(utf8(u8"表x¥\n"), typed(5));
+  EXPECT_BYTES(utf8(u8"表x¥"), typed(4));  // the yen sign stays itself
+  EXPECT_BYTES(utf8(u8"表x"), typed(3));
+  EXPECT_BYTES("", typed(1));
+  const unsigned char other[] = {0x8C, 0x76, 'b', 0x95};
+  presentation->unread(0, other, sizeof other);
+  EXPECT_BYTES("\x8C\x76" "b\x95", readSome(sizeof block));
+  EXPECT_BYTES(utf8(u8"計b"), typed(4));
+  EXPECT_BYTES("", typed(0));
 }
 
 // Jobs for the spooler are UTF-8 in every locale, a waiting lead byte shown at the
