@@ -2,8 +2,9 @@
 # Builds thermexp in a build directory of its own as a machine without GoogleTest
 # would (the tests skipped, `ctest` saying what to install), installs it into a
 # temporary prefix, runs the installed program and renders its installed manual
-# pages; then builds the Debian package, checks what it holds, unpacks it into a
-# scratch root and runs the program from there.
+# pages; then builds the Debian package, checks what it holds and its changelog,
+# lints it where lintian is installed, unpacks it into a scratch root and runs the
+# program from there.
 # Usage: install_and_package_test.sh SOURCE_DIR
 set -eu
 source_dir=$1
@@ -39,8 +40,20 @@ prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
   { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 for file in bin/thermexp share/man/man1/thermexp.1.gz share/man/ja/man1/thermexp.1.gz \
-    share/doc/thermexp/README.md share/doc/thermexp/LICENSE share/doc/thermexp/copyright; do
+    share/doc/thermexp/README.md share/doc/thermexp/copyright share/doc/thermexp/changelog.gz; do
   [ -e "$prefix/$file" ] || fail "cmake --install did not put $file"
+done
+# The licence is in the copyright file, which is the one licence file installed.
+grep -q 'Permission is hereby granted' "$prefix/share/doc/thermexp/copyright" ||
+  fail "the installed copyright does not hold the licence"
+# lintian's overrides belong to the package alone.
+[ ! -e "$prefix/share/lintian" ] && [ ! -e "$prefix/usr" ] ||
+  fail "cmake --install put the package's own files: $(cd "$prefix" && find . -path '*lintian*')"
+# Every file that the installed README links to or shows is installed beside it.
+links=$(grep -o '](\([^)#]*\))' "$prefix/share/doc/thermexp/README.md" | sed 's/^](//; s/)$//' |
+  grep -v -E '^[a-z]+:' || true)
+for link in $links; do
+  [ -e "$prefix/share/doc/thermexp/$link" ] || fail "the installed README links to $link, which is not installed"
 done
 check_program "$prefix/bin/thermexp"
 for page in share/man/man1/thermexp.1.gz share/man/ja/man1/thermexp.1.gz; do
@@ -62,15 +75,34 @@ deb=$(ls "$build"/thermexp_*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || fail "cpack made no .deb"
 dpkg-deb --info "$deb" >"$scratch/info.txt"
 for field in 'Package: thermexp' 'Version: 4.13+' "Architecture: $(dpkg --print-architecture)" \
-    'Section: science' 'Suggests: cups-client'; do
+    'Section: science' 'Suggests: cups | cups-client'; do
   grep -q "^ *$field" "$scratch/info.txt" || fail "the package's control has no '$field'"
 done
 dpkg-deb --contents "$deb" >"$scratch/contents.txt"
 for file in ./usr/bin/thermexp ./usr/share/man/man1/thermexp.1.gz \
-    ./usr/share/man/ja/man1/thermexp.1.gz ./usr/share/doc/thermexp/copyright; do
+    ./usr/share/man/ja/man1/thermexp.1.gz ./usr/share/doc/thermexp/copyright \
+    ./usr/share/doc/thermexp/changelog.gz ./usr/share/lintian/overrides/thermexp; do
   grep -q " $file\$" "$scratch/contents.txt" || fail "the package does not hold $file"
 done
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 check_program "$root/usr/bin/thermexp"
+
+# The changelog is in Debian's format, and its latest entry is this package's.
+version=$(dpkg-deb -f "$deb" Version)
+if command -v dpkg-parsechangelog >/dev/null 2>&1; then
+  gzip -dc "$root/usr/share/doc/thermexp/changelog.gz" >"$scratch/changelog"
+  logged=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>"$scratch/changelog.err") ||
+    fail "dpkg-parsechangelog cannot read the changelog: $(cat "$scratch/changelog.err")"
+  [ "$logged" = "$version" ] || fail "the changelog's latest entry is $logged, the package $version"
+else
+  echo "install test: no dpkg-parsechangelog (dpkg-dev); the changelog was not parsed"
+fi
+if command -v lintian >/dev/null 2>&1; then
+  lintian --pedantic --display-info --fail-on error,warning "$deb" >"$scratch/lintian.txt" 2>&1 ||
+    { cat "$scratch/lintian.txt" >&2; fail "lintian found errors or warnings in the package"; }
+  grep -v -E '^(N:|O:|running with root privileges)' "$scratch/lintian.txt" || true
+else
+  echo "install test: no lintian; the package was not linted"
+fi
 echo "install test: installed, packaged and run: $(basename "$deb")"
