@@ -354,4 +354,11 @@ class Chart(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
-    unittest.main(verbosity=1)
+    result = unittest.main(verbosity=1, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # A case that could not run here makes the whole test show as skipped (status
+    # 77, ctest's SKIP_RETURN_CODE), with its reason.
+    for case, reason in result.skipped:
+        print(f"SKIPPED: {case.id()}: {reason}")
+    sys.exit(77 if result.skipped else 0)
