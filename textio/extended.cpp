@@ -16,6 +16,12 @@ struct Wide {
 };
 
 Wide multiplyWide(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  // The compiler's 128-bit product where it has one: the same bits, fewer steps.
+  __extension__ typedef unsigned __int128 Product;
+  const Product product = static_cast<Product>(a) * b;
+  return Wide{static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+#else
   const std::uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32;
   const std::uint64_t bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
   const std::uint64_t lowLow = aLow * bLow;
@@ -27,25 +33,7 @@ Wide multiplyWide(std::uint64_t a, std::uint64_t b) {
   product.low = (middle << 32) | (lowLow & 0xFFFFFFFFu);
   product.high = highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
   return product;
-}
-
-// w / 2^count, with every bit shifted out ORed into the lowest bit, so that the
-// result still tells an exact value from one just above it.
-Wide shiftRightSticky(Wide w, std::int64_t count) {
-  if (count == 0) return w;
-  if (count < 64) {
-    const bool lost = (w.low << (64 - count)) != 0;
-    w.low = (w.high << (64 - count)) | (w.low >> count) | (lost ? 1 : 0);
-    w.high >>= count;
-  } else if (count < 128) {
-    const bool lost = w.low != 0 || (count > 64 && (w.high << (128 - count)) != 0);
-    w.low = (count == 64 ? w.high : w.high >> (count - 64)) | (lost ? 1 : 0);
-    w.high = 0;
-  } else {
-    w.low = (w.high | w.low) != 0 ? 1 : 0;
-    w.high = 0;
-  }
-  return w;
+#endif
 }
 
 // The 128-bit significand w (top bit set) of value w * 2^(exponent - 127) rounded
@@ -61,41 +49,54 @@ bool magnitudeBelow(const Extended& a, const Extended& b) {
 }
 
 // |larger| + |smaller| or |larger| - |smaller| with the given sign, both finite and
-// not zero, |larger| >= |smaller|.
-Extended addMagnitudes(bool negative, const Extended& larger, const Extended& smaller,
+// not zero, |larger| >= |smaller|. The smaller is shifted into a 128-bit window
+// below the larger's significand; bits shifted out of the window are ORed into its
+// lowest bit, which then lies far below the rounding position.
+inline Extended addMagnitudes(bool negative, const Extended& larger, const Extended& smaller,
                        bool subtract) {
-  const Wide a{larger.significand(), 0};
-  const Wide b = shiftRightSticky(Wide{smaller.significand(), 0},
-                                  static_cast<std::int64_t>(larger.exponent()) - smaller.exponent());
+  const std::uint64_t distance =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(larger.exponent()) - smaller.exponent());
+  const std::uint64_t small = smaller.significand();
+  std::uint64_t high = 0, low = 0;  // the smaller in the window
+  if (distance == 0) {
+    high = small;
+  } else if (distance < 64) {
+    high = small >> distance;
+    low = small << (64 - distance);
+  } else if (distance == 64) {
+    low = small;
+  } else if (distance < 128) {
+    low = small >> (distance - 64) | ((small << (128 - distance)) != 0 ? 1 : 0);
+  } else {
+    low = 1;
+  }
   std::int32_t exponent = larger.exponent();
-  Wide result;
+  const std::uint64_t large = larger.significand();
   if (!subtract) {
-    result.low = a.low + b.low;
-    const std::uint64_t carry = result.low < a.low ? 1 : 0;
-    result.high = a.high + b.high + carry;
-    if (result.high < a.high || (carry != 0 && result.high == a.high)) {
+    high += large;
+    if (high < large) {
       // A carry out of the top: one place to the right, keeping the lost bit.
-      result.low = (result.low >> 1) | (result.high << 63) | (result.low & 1);
-      result.high = (result.high >> 1) | topBit;
+      low = low >> 1 | high << 63 | (low & 1);
+      high = high >> 1 | topBit;
       ++exponent;
     }
   } else {
-    result.low = a.low - b.low;
-    const std::uint64_t borrow = a.low < b.low ? 1 : 0;
-    result.high = a.high - b.high - borrow;
-    if (result.high == 0 && result.low == 0) return Extended();  // x - x is +0
-    const int shift = result.high != 0 ? std::countl_zero(result.high)
-                                       : 64 + std::countl_zero(result.low);
-    if (shift >= 64) {
-      result.high = result.low << (shift - 64);
-      result.low = 0;
-    } else if (shift > 0) {
-      result.high = (result.high << shift) | (result.low >> (64 - shift));
-      result.low <<= shift;
+    high = large - high - (low != 0 ? 1 : 0);
+    low = 0 - low;
+    if (high == 0 && low == 0) return Extended();  // x - x is +0
+    if ((high & topBit) == 0) {
+      const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low);
+      if (shift >= 64) {
+        high = low << (shift - 64);
+        low = 0;
+      } else {
+        high = high << shift | low >> (64 - shift);
+        low <<= shift;
+      }
+      exponent -= shift;
     }
-    exponent -= shift;
   }
-  return roundWide(negative, exponent, result);
+  return Extended::fromRounding(negative, exponent, high, (low & topBit) != 0, (low << 1) != 0);
 }
 
 // The x87 rule for a NaN operand: the NaN operand, or of two the one with the
@@ -193,7 +194,7 @@ void decodeBinary(std::uint64_t bits, bool& negative, Extended::Kind& kind, std:
 
 }  // namespace
 
-Extended::Extended(float x) {
+void Extended::decodeOther(float x) {
   decodeBinary<24, 8>(std::bit_cast<std::uint32_t>(x), negative_, kind_, exponent_, significand_,
                       conditions_);
 }
@@ -201,23 +202,6 @@ Extended::Extended(float x) {
 Extended::Extended(double x) {
   decodeBinary<53, 11>(std::bit_cast<std::uint64_t>(x), negative_, kind_, exponent_,
                        significand_, conditions_);
-}
-
-Extended Extended::fromRounding(bool negative, std::int32_t exponent, std::uint64_t significand,
-                                bool roundBit, bool stickyBit) {
-  Extended x;
-  x.kind_ = Kind::finite;
-  x.negative_ = negative;
-  if (roundBit && (stickyBit || (significand & 1) != 0)) {
-    ++significand;
-    if (significand == 0) {
-      significand = topBit;
-      ++exponent;
-    }
-  }
-  x.significand_ = significand;
-  x.exponent_ = exponent;
-  return x;
 }
 
 Extended Extended::infinity(bool negative) {
@@ -235,64 +219,70 @@ Extended Extended::defaultNaN() {
   return x;
 }
 
+Extended Extended::invalidOperation() {
+  Extended x = defaultNaN();
+  x.conditions_ = condition::invalid;
+  return x;
+}
+
+Extended Extended::withConditions(unsigned conditions) const {
+  Extended x = *this;
+  x.conditions_ = static_cast<std::uint8_t>(x.conditions_ | conditions);
+  return x;
+}
+
 Extended Extended::operator-() const {
   Extended x = *this;
   x.negative_ = !x.negative_;
   return x;
 }
 
-Extended operator+(const Extended& a, const Extended& b) {
+namespace {
+
+// a + b with b's sign given: b's own for a sum, the other for a difference.
+Extended addSigned(const Extended& a, const Extended& b, bool bNegative) {
   using Kind = Extended::Kind;
+  const bool bLarger = magnitudeBelow(a, b);
+  if (a.kind() == Kind::finite && b.kind() == Kind::finite &&
+      (a.conditions() | b.conditions()) == 0) {
+    return addMagnitudes(bLarger ? bNegative : a.negative(), bLarger ? b : a, bLarger ? a : b,
+                         a.negative() != bNegative);
+  }
   Extended sum;
-  if (a.kind_ == Kind::notANumber || b.kind_ == Kind::notANumber) {
-    sum = propagateNaN(a, b);
-  } else if (a.kind_ == Kind::infinity || b.kind_ == Kind::infinity) {
-    if (a.kind_ == Kind::infinity && b.kind_ == Kind::infinity && a.negative_ != b.negative_) {
-      sum = Extended::defaultNaN();
-      sum.conditions_ |= condition::invalid;
+  if (a.kind() == Kind::notANumber || b.kind() == Kind::notANumber) {
+    sum = propagateNaN(a, b);  // a NaN keeps its sign
+  } else if (a.kind() == Kind::infinity || b.kind() == Kind::infinity) {
+    if (a.kind() == Kind::infinity && b.kind() == Kind::infinity && a.negative() != bNegative) {
+      sum = Extended::invalidOperation();
     } else {
-      sum = a.kind_ == Kind::infinity ? a : b;
+      sum = a.kind() == Kind::infinity ? a : Extended::infinity(bNegative);
     }
-  } else if (a.kind_ == Kind::zero || b.kind_ == Kind::zero) {
-    if (a.kind_ != Kind::zero) {
+  } else if (a.kind() == Kind::zero || b.kind() == Kind::zero) {
+    if (a.kind() != Kind::zero) {
       sum = a;
-    } else if (b.kind_ != Kind::zero) {
-      sum = b;
-    } else {
-      sum.negative_ = a.negative_ && b.negative_;  // -0 only from -0 + -0
+    } else if (b.kind() != Kind::zero) {
+      sum = bNegative == b.negative() ? b : -b;
+    } else if (a.negative() && bNegative) {
+      sum = -Extended();  // -0 only from -0 + -0
     }
   } else {
-    const bool bLarger = magnitudeBelow(a, b);
-    const Extended& larger = bLarger ? b : a;
-    const Extended& smaller = bLarger ? a : b;
-    sum = addMagnitudes(larger.negative_, larger, smaller, a.negative_ != b.negative_);
+    sum = addMagnitudes(bLarger ? bNegative : a.negative(), bLarger ? b : a, bLarger ? a : b,
+                        a.negative() != bNegative);
   }
-  sum.conditions_ |= a.conditions_ | b.conditions_;
-  return sum;
+  return sum.withConditions(a.conditions() | b.conditions());
 }
 
-Extended operator-(const Extended& a, const Extended& b) {
-  // A NaN keeps its sign: only a number is negated.
-  if (b.kind_ == Extended::Kind::notANumber) return a + b;
-  return a + -b;
-}
+}  // namespace
+
+Extended operator+(const Extended& a, const Extended& b) { return addSigned(a, b, b.negative_); }
+
+Extended operator-(const Extended& a, const Extended& b) { return addSigned(a, b, !b.negative_); }
 
 Extended operator*(const Extended& a, const Extended& b) {
   using Kind = Extended::Kind;
   const bool negative = a.negative_ != b.negative_;
   Extended product;
-  if (a.kind_ == Kind::notANumber || b.kind_ == Kind::notANumber) {
-    product = propagateNaN(a, b);
-  } else if (a.kind_ == Kind::infinity || b.kind_ == Kind::infinity) {
-    if (a.kind_ == Kind::zero || b.kind_ == Kind::zero) {
-      product = Extended::defaultNaN();
-      product.conditions_ |= condition::invalid;
-    } else {
-      product = Extended::infinity(negative);
-    }
-  } else if (a.kind_ == Kind::zero || b.kind_ == Kind::zero) {
-    product.negative_ = negative;
-  } else {
+  if (a.kind_ == Kind::finite && b.kind_ == Kind::finite) {
     Wide wide = multiplyWide(a.significand_, b.significand_);
     std::int32_t exponent = a.exponent_ + b.exponent_ + 1;
     if ((wide.high & topBit) == 0) {
@@ -301,12 +291,22 @@ Extended operator*(const Extended& a, const Extended& b) {
       --exponent;
     }
     product = roundWide(negative, exponent, wide);
+  } else if (a.kind_ == Kind::notANumber || b.kind_ == Kind::notANumber) {
+    product = propagateNaN(a, b);
+  } else if (a.kind_ == Kind::infinity || b.kind_ == Kind::infinity) {
+    if (a.kind_ == Kind::zero || b.kind_ == Kind::zero) {
+      product = Extended::invalidOperation();
+    } else {
+      product = Extended::infinity(negative);
+    }
+  } else {
+    product.negative_ = negative;  // a zero
   }
   product.conditions_ |= a.conditions_ | b.conditions_;
   return product;
 }
 
-float Extended::toSingle(unsigned& conditions) const {
+float Extended::roundToSingle(unsigned& conditions) const {
   return std::bit_cast<float>(static_cast<std::uint32_t>(roundToBinary<24, 8>(*this, conditions)));
 }
 

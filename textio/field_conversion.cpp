@@ -101,6 +101,19 @@ constexpr int largestFivePower = 13;  // 5^13 is the largest power of five in 32
 }  // namespace
 
 Extended decimalValue(std::uint64_t digits, int power) {
+  // A whole number below 2^64 is exact: the usual field.
+  if (power >= 0 && power <= 19) {
+    std::uint64_t whole = digits;
+    int scaled = 0;
+    while (scaled < power && whole <= ~std::uint64_t{0} / 10) {
+      whole *= 10;
+      ++scaled;
+    }
+    if (scaled == power) {
+      const int leading = std::countl_zero(whole);
+      return Extended::fromRounding(false, 63 - leading, whole << leading, false, false);
+    }
+  }
   Natural value;
   value.limbs[0] = static_cast<std::uint32_t>(digits);
   value.limbs[1] = static_cast<std::uint32_t>(digits >> 32);
@@ -209,7 +222,10 @@ int convertReal(std::string_view text, int decimals, float& target) {
   const long power = scale + exponent;
   if (power > largestPower) return failure::realOutOfRange;
   float single = 0.0f;
-  if (power >= smallestPower) {
+  if (power == 0 && mantissa < (std::uint64_t{1} << 24)) {
+    // A whole number below 2^24 is exact in every format: the usual field.
+    single = static_cast<float>(static_cast<std::uint32_t>(mantissa));
+  } else if (power >= smallestPower) {
     unsigned conditions = 0;
     const double wide = decimalValue(mantissa, static_cast<int>(power)).toDouble(conditions);
     if ((conditions & condition::overflow) != 0) return failure::realOutOfRange;
