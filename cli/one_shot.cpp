@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "calc/calculation.h"
@@ -111,6 +112,12 @@ void writeTable(const Request& request, TableWriter& writer) {
 }  // namespace
 
 void runRequest(const Request& request, textio::Platform& raw) {
+  // The report and the material text reach standard output through the text layer.
+  static StandardOutputGuard guard(textio::platform());
+  if (&textio::platform() != &guard) {
+    guard.guard(textio::platform());
+    textio::usePlatform(guard);
+  }
   switch (request.action) {
     case Request::Action::Help:
       writeRaw(raw, textio::standardOutput, helpText);
@@ -152,14 +159,21 @@ void runRequest(const Request& request, textio::Platform& raw) {
 }
 
 void runCommandLine(int argc, char* argv[], textio::Platform& raw) {
-  std::variant<Request, Refusal> parsed = parseArguments(argc, argv);
-  if (const Refusal* refusal = std::get_if<Refusal>(&parsed)) {
-    std::string message = "thermexp: " + refusal->message +
-                          "\nTry 'thermexp --help' for more information.\n";
-    writeRaw(raw, textio::standardError, message);
-    endWith(raw, 2);
+  try {
+    std::variant<Request, Refusal> parsed = parseArguments(argc, argv);
+    if (const Refusal* refusal = std::get_if<Refusal>(&parsed)) {
+      std::string message = "thermexp: " + refusal->message +
+                            "\nTry 'thermexp --help' for more information.\n";
+      writeRaw(raw, textio::standardError, message);
+      endWith(raw, 2);
+    }
+    runRequest(std::get<Request>(parsed), raw);
+  } catch (const std::bad_alloc&) {
+    // Nothing more is allocated on the way out.
+    static constexpr char message[] = "thermexp: out of memory\n";
+    textio::writeAll(textio::standardError, message);
+    endWith(raw, 1);
   }
-  runRequest(std::get<Request>(parsed), raw);
 }
 
 }  // namespace cli

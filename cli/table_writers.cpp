@@ -26,23 +26,51 @@ void RawOutput::appendInPieces(std::string_view bytes) {
   }
 }
 
+void endWithWriteError(textio::Platform& platform, int error) {
+  // No allocation: memory may be what ran out.
+  char message[256];
+  const int length = std::snprintf(message, sizeof message, "thermexp: write error: %s\n",
+                                   std::strerror(error));
+  std::size_t left = length > 0 ? std::min(static_cast<std::size_t>(length), sizeof message - 1) : 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(message);
+  while (left > 0) {
+    textio::TransferResult result = platform.write(textio::standardError, bytes, left);
+    if (result.error == EINTR || result.error == EAGAIN) continue;
+    if (result.error != 0 || result.count <= 0) break;
+    bytes += result.count;
+    left -= static_cast<std::size_t>(result.count);
+  }
+  platform.endProcess(1);
+  // cppcheck-suppress unreachableCode ; kept against an endProcess that returns after all
+  std::abort();  // a platform's endProcess never returns
+}
+
+textio::TransferResult StandardOutputGuard::write(int handle, const unsigned char* bytes,
+                                                  std::size_t count) {
+  if (handle != textio::standardOutput || count == 0) return inner_->write(handle, bytes, count);
+  for (;;) {
+    textio::TransferResult result = inner_->write(handle, bytes, count);
+    if (result.error == EINTR || result.error == EAGAIN) continue;
+    if (result.error != 0) endWithWriteError(*inner_, result.error);
+    if (result.count <= 0) endWithWriteError(*inner_, ENOSPC);
+    return result;
+  }
+}
+
+void StandardOutputGuard::endProcess(int status) {
+  inner_->endProcess(status);
+  // cppcheck-suppress unreachableCode ; kept against an endProcess that returns after all
+  std::abort();  // a platform's endProcess never returns
+}
+
 void RawOutput::flush() {
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_);
   std::size_t left = length_;
   while (left > 0) {
     textio::TransferResult result = platform_.write(textio::standardOutput, bytes, left);
-    if (result.error == EINTR) continue;
-    int error = result.error != 0 ? result.error : (result.count <= 0 ? ENOSPC : 0);
-    if (error != 0) {
-      std::string message = "thermexp: write error: ";
-      message += std::strerror(error);
-      message += "\n";
-      platform_.write(textio::standardError, reinterpret_cast<const unsigned char*>(message.data()),
-                      message.size());
-      platform_.endProcess(1);
-      // cppcheck-suppress unreachableCode ; kept against an endProcess that returns after all
-      std::abort();  // a platform's endProcess never returns
-    }
+    if (result.error == EINTR || result.error == EAGAIN) continue;
+    if (result.error != 0) endWithWriteError(platform_, result.error);
+    if (result.count <= 0) endWithWriteError(platform_, ENOSPC);
     bytes += result.count;
     left -= static_cast<std::size_t>(result.count);
   }

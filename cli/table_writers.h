@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "calc/catalogue.h"
 #include "calc/state.h"
@@ -14,9 +16,47 @@
 
 namespace cli {
 
+// Ends the command line after a failed write of standard output: "thermexp: write
+// error: " and the system's message for error on standard error, exit status 1.
+[[noreturn]] void endWithWriteError(textio::Platform& platform, int error);
+
+// The platform for the command line's formats that reach standard output through
+// the text layer (the report and the material text). The layer lets a failed write
+// pass, as the dialogue must; the command line is one program to its callers and
+// ends at the first one, as endWithWriteError says. EINTR and EAGAIN are retried
+// (the POSIX platform has already waited for the handle). Everything else is the
+// platform below, unchanged.
+class StandardOutputGuard final : public textio::Platform {
+ public:
+  explicit StandardOutputGuard(textio::Platform& inner) : inner_(&inner) {}
+  void guard(textio::Platform& inner) { inner_ = &inner; }
+
+  textio::TransferResult read(int handle, unsigned char* buffer, std::size_t size) override {
+    return inner_->read(handle, buffer, size);
+  }
+  void unread(int handle, const unsigned char* bytes, std::size_t count) override {
+    inner_->unread(handle, bytes, count);
+  }
+  textio::TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override;
+  bool isCharacterDevice(int handle) override { return inner_->isCharacterDevice(handle); }
+  std::optional<std::string> environment(const char* name) override {
+    return inner_->environment(name);
+  }
+  textio::StartOutcome startAndWait(const std::string& program,
+                                    const std::vector<std::string>& arguments) override {
+    return inner_->startAndWait(program, arguments);
+  }
+  textio::PrintJobOutcome endPrintJob() override { return inner_->endPrintJob(); }
+  bool printerIsSpooler() override { return inner_->printerIsSpooler(); }
+  const char* defaultSearchPath() override { return inner_->defaultSearchPath(); }
+  [[noreturn]] void endProcess(int status) override;
+
+ private:
+  textio::Platform* inner_;
+};
+
 // Standard output as it is, never through the terminal presentation, in blocks of
-// 64 KiB. A write that fails ends the run with "thermexp: write error: " and the
-// system's message on standard error, exit status 1.
+// 64 KiB. A write that fails ends the run as endWithWriteError says.
 class RawOutput {
  public:
   // cppcheck-suppress uninitMemberVar ; buffer_ is written before it is read, up to length_

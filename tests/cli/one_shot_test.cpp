@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -16,6 +18,23 @@
 #include "tests/support/fake_platform.h"
 #include "textio/channel.h"
 #include "textio/real_text.h"
+
+namespace {
+
+// The allocations of this test program, with one that fails on demand: when
+// allocationsBeforeFailure is set to n > 0, the n-th allocation after it throws
+// std::bad_alloc, once.
+long allocationsBeforeFailure = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocationsBeforeFailure > 0 && --allocationsBeforeFailure == 0) throw std::bad_alloc();
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+// The library's operator delete gives these blocks back with free.
+void* operator new[](std::size_t size) { return operator new(size); }
 
 namespace {
 
@@ -197,21 +216,130 @@ TEST_F(OneShot, HelpVersionAndRefusals) {
       refused.errorOutput);
 }
 
+// Every format ends at the first failed write of standard output with the same
+// message and status 1, whatever the error: the report and the material text too,
+// which go through the text layer (where the dialogue lets most errors pass and
+// reports a full device as F6422). Nothing more is written after it.
 TEST_F(OneShot, FailedWritesOfStandardOutput) {
+  const std::vector<std::string> reports = {"-m", "all", "-b", "20", "-l", "10000", "-t", "0:100:1"};
+  auto as = [&](const char* format) {
+    std::vector<std::string> words = reports;
+    words.insert(words.end(), {"-f", format});
+    return words;
+  };
   struct Row {
-    int error;
+    std::vector<std::string> words;
+    int error;               // 0: every call transfers nothing
+    std::size_t afterCalls;  // successful calls before the first failure
     std::string message;
   };
-  const Row rows[] = {{ENOSPC, "thermexp: write error: No space left on device\n"},
-                      {EBADF, "thermexp: write error: Bad file descriptor\n"}};
+  const Row rows[] = {
+      {{"--materials", "-f", "csv"}, ENOSPC, 0, "No space left on device"},
+      {{"--materials", "-f", "json"}, EBADF, 0, "Bad file descriptor"},
+      {{"--materials"}, EPIPE, 0, "Broken pipe"},
+      {{"--materials"}, ENOSPC, 3, "No space left on device"},
+      {{"--materials"}, 0, 0, "No space left on device"},
+      {reports, EPIPE, 5, "Broken pipe"},
+      {reports, EFBIG, 0, "File too large"},
+      {reports, ENOSPC, 40, "No space left on device"},
+      {reports, EACCES, 2, "Permission denied"},
+      {reports, EIO, 7, "Input/output error"},
+      {reports, 0, 0, "No space left on device"},
+      {as("csv"), EPIPE, 0, "Broken pipe"},
+      {as("json"), EFBIG, 0, "File too large"},
+      {as("svg"), EIO, 0, "Input/output error"},
+      {{"--help"}, EPIPE, 0, "Broken pipe"},
+  };
   for (const Row& row : rows) {
+    std::string words;
+    for (const std::string& word : row.words) words += "[" + word + "]";
+    SCOPED_TRACE(words + " error " + std::to_string(row.error) + " after " +
+                 std::to_string(row.afterCalls));
     startConsole(false, false);
-    fake.failWrites(textio::standardOutput, row.error);
-    std::vector<std::string> words = {"thermexp", "--materials", "-f", "csv"};
+    if (row.error != 0) fake.failWrites(textio::standardOutput, row.error, row.afterCalls);
+    else fake.shortWrites(textio::standardOutput, 0);
+    std::vector<std::string> argumentWords = row.words;
+    argumentWords.insert(argumentWords.begin(), "thermexp");
     std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    EXPECT_EQ(1, endStatus([&] { cli::runCommandLine(4, argv.data(), fake); }));
-    EXPECT_BYTES(row.message, standardErrorBytes());
+    for (std::string& word : argumentWords) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(1, endStatus([&] {
+                cli::runCommandLine(static_cast<int>(argumentWords.size()), argv.data(), fake);
+              }));
+    EXPECT_BYTES("thermexp: write error: " + row.message + "\n", standardErrorBytes());
+    // The failing call is the last one on standard output.
+    std::vector<std::string> outputEvents;
+    for (const std::string& event : fake.events())
+      if (event.starts_with("write 1")) outputEvents.push_back(event);
+    ASSERT_FALSE(outputEvents.empty());
+    const std::string failed = row.error != 0 ? "write 1 failed " + std::to_string(row.error) : "write 1: ";
+    EXPECT_EQ(failed, outputEvents.back());
+    EXPECT_EQ(row.afterCalls + 1, outputEvents.size());
+  }
+}
+
+// Wherever an allocation fails, the run ends with "out of memory" and status 1.
+TEST_F(OneShot, AnAllocationThatFailsEndsTheRun) {
+  const std::vector<std::string> table = {"-m", "1,2", "-b", "20", "-l", "10000", "-t", "0:3:1"};
+  auto as = [&](const char* format) {
+    std::vector<std::string> words = table;
+    words.insert(words.end(), {"-f", format});
+    return words;
+  };
+  const std::vector<std::string> requests[] = {
+      table,       as("csv"),        as("json"), as("svg"), {"--materials"},
+      {"--materials", "-f", "json"}, {"--help"}, {"-m", "99"},
+  };
+  for (const std::vector<std::string>& words : requests) {
+    std::vector<std::string> argumentWords = words;
+    argumentWords.insert(argumentWords.begin(), "thermexp");
+    std::vector<char*> argv;
+    for (std::string& word : argumentWords) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    bool reached = true;
+    for (long failing = 1; reached; ++failing) {
+      SCOPED_TRACE(argumentWords.back() + ", allocation " + std::to_string(failing));
+      startConsole(false, false);
+      int status = -1;
+      allocationsBeforeFailure = failing;
+      try {
+        cli::runCommandLine(static_cast<int>(argumentWords.size()), argv.data(), fake);
+      } catch (const testing_support::ProgramEnded& ended) {
+        status = ended.status;
+      }
+      reached = allocationsBeforeFailure == 0;
+      allocationsBeforeFailure = 0;
+      if (!reached) break;  // every allocation of the run has failed once
+      ASSERT_EQ(1, status);
+      // The fake's own record of a write allocates after it has taken the bytes, so a
+      // message may stand before the line.
+      const std::string errors = standardErrorBytes();
+      ASSERT_TRUE(errors.ends_with("thermexp: out of memory\n")) << testing_support::escapeBytes(errors);
+      ASSERT_EQ(errors.find("out of memory"), errors.rfind("out of memory"));
+    }
+  }
+}
+
+// An interrupted write is made again: the output is whole and the run ends well.
+TEST_F(OneShot, InterruptedWritesAreMadeAgain) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"-m", "1,2", "-b", "20", "-l", "10000", "-t", "0:3:1"},
+        std::vector<std::string>{"-m", "1,2", "-b", "20", "-l", "10000", "-t", "0:3:1", "-f", "csv"},
+        std::vector<std::string>{"--materials"}}) {
+    SCOPED_TRACE(words.back());
+    const CommandRun whole = run(words);
+    startConsole(false, false);
+    fake.interruptNextWrite(textio::standardOutput);
+    std::vector<std::string> argumentWords = words;
+    argumentWords.insert(argumentWords.begin(), "thermexp");
+    std::vector<char*> argv;
+    for (std::string& word : argumentWords) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(0, endStatus([&] {
+                cli::runCommandLine(static_cast<int>(argumentWords.size()), argv.data(), fake);
+              }));
+    EXPECT_BYTES(whole.output, standardOutputBytes());
+    EXPECT_BYTES("", standardErrorBytes());
   }
 }
 

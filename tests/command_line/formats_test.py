@@ -1,14 +1,21 @@
 """The command line's formats as a program that reads them sees them: the csv
 through Python's csv reader, the json through its json parser, and the refused
-command lines with their two lines, status 2 and nothing on standard output.
+command lines with their two lines, status 2 and nothing on standard output. Then
+standard output that fails in each way a caller can make it fail (a full device, a
+reader that is gone, a file size limit) and memory that runs out: status 1 and one
+line on standard error.
 
 Usage: python3 formats_test.py PROGRAM
 """
 import csv
 import io
 import json
+import os
+import resource
+import signal
 import subprocess
 import sys
+import tempfile
 import unittest
 
 PROGRAM = None
@@ -16,10 +23,37 @@ HEADER = ["material", "name", "coefficient", "base_temperature_c", "base_length_
           "max_temperature_c", "length_mm", "elongation_mm"]
 
 
+ENVIRONMENT = {"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+# 110000 rows; every request below writes more than 100 bytes.
+TABLE = ["-m", "all", "-b", "20", "-l", "10000", "-t", "0:9999:1"]
+WRITERS = [
+    ("report", TABLE),
+    ("csv", TABLE + ["-f", "csv"]),
+    ("json", TABLE + ["-f", "json"]),
+    ("svg", TABLE + ["-f", "svg"]),
+    ("materials text", ["--materials"]),
+    ("materials csv", ["--materials", "-f", "csv"]),
+    ("help", ["--help"]),
+]
+
+
 def run(*arguments):
     done = subprocess.run([PROGRAM, *arguments], capture_output=True, timeout=60,
-                          env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"})
+                          env=ENVIRONMENT)
     return done.returncode, done.stdout, done.stderr
+
+
+def run_into(arguments, stdout, limits=None, ignored=()):
+    """Runs with standard output on stdout; limits (resource, bytes) and the signals
+    ignored are set in the child before it starts."""
+    def prepare():
+        for which, value in limits or []:
+            resource.setrlimit(which, (value, value))
+        for number in ignored:
+            signal.signal(number, signal.SIG_IGN)
+    done = subprocess.run([PROGRAM, *arguments], stdout=stdout, stderr=subprocess.PIPE,
+                          timeout=120, env=ENVIRONMENT, preexec_fn=prepare)
+    return done.returncode, done.stderr
 
 
 class Formats(unittest.TestCase):
@@ -102,14 +136,82 @@ class Formats(unittest.TestCase):
                        "--format", "--materials", "--help", "--version", "svg"):
             self.assertIn(option, out.decode("ascii"))
 
-    def test_failed_writes(self):
-        with open("/dev/full", "wb") as full:
-            done = subprocess.run([PROGRAM, "--materials", "-f", "csv"], stdout=full,
-                                  stderr=subprocess.PIPE, timeout=60)
-        self.assertEqual(done.returncode, 1)
-        self.assertEqual(done.stderr, b"thermexp: write error: No space left on device\n")
+class FailedWrites(unittest.TestCase):
+    """Any failed write of standard output ends the command line at once."""
+
+    def test_a_full_device(self):
+        for name, arguments in WRITERS:
+            with self.subTest(name), open("/dev/full", "wb") as full:
+                self.assertEqual(run_into(arguments, full),
+                                 (1, b"thermexp: write error: No space left on device\n"))
+
+    def test_a_reader_that_is_gone(self):
+        for name, arguments in WRITERS:
+            with self.subTest(name):
+                reader, writer = os.pipe()
+                os.close(reader)
+                try:
+                    result = run_into(arguments, writer, ignored=[signal.SIGPIPE])
+                finally:
+                    os.close(writer)
+                self.assertEqual(result, (1, b"thermexp: write error: Broken pipe\n"))
+        # With SIGPIPE at its default, the signal ends the program, as for any other.
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            done = subprocess.run([PROGRAM, *TABLE, "-f", "csv"], stdout=writer,
+                                  stderr=subprocess.PIPE, timeout=60, env=ENVIRONMENT)
+        finally:
+            os.close(writer)
+        self.assertEqual((done.returncode, done.stderr), (-signal.SIGPIPE, b""))
+
+    def test_a_file_size_limit(self):
+        for name, arguments in WRITERS:
+            with self.subTest(name), tempfile.TemporaryFile() as output:
+                result = run_into(arguments, output, limits=[(resource.RLIMIT_FSIZE, 100)],
+                                  ignored=[signal.SIGXFSZ])
+                self.assertEqual(result, (1, b"thermexp: write error: File too large\n"))
+                # What fitted was written; nothing was lost before the limit.
+                self.assertEqual(os.fstat(output.fileno()).st_size, 100)
+
+
+class OutOfMemory(unittest.TestCase):
+    # 60000 values in one argument: parsing them needs more than a megabyte.
+    LIST = ",".join(["0"] * 60000)
+
+    def version_within(self, kib, arguments):
+        with tempfile.TemporaryFile() as output:
+            status, errors = run_into(arguments, output,
+                                      limits=[(resource.RLIMIT_AS, kib * 1024)])
+            output.seek(0)
+            return status, output.read(), errors
+
+    def test_an_allocation_that_fails(self):
+        # The least address space in which the program starts and answers --version
+        # before it reaches the long list; then the same words with the list first.
+        first = ["-V", "-t", self.LIST]
+        answered = (0, b"thermexp 4.13\nLicense: MIT\n", b"")
+        low, high = 256, 256 * 1024
+        if self.version_within(high, first) != answered:
+            self.skipTest("the program does not start within 256 MiB of address space "
+                          "(a build with the address sanitizer)")
+        while high - low > 64:
+            middle = (low + high) // 2
+            if self.version_within(middle, first) == answered:
+                high = middle
+            else:
+                low = middle
+        self.assertEqual(self.version_within(high + 256, ["-t", self.LIST, "-V"]),
+                         (1, b"", b"thermexp: out of memory\n"))
 
 
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
-    unittest.main(verbosity=1)
+    result = unittest.main(verbosity=1, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # A case that could not run here makes the whole test show as skipped (status
+    # 77, ctest's SKIP_RETURN_CODE), with its reason; the others have still passed.
+    for case, reason in result.skipped:
+        print(f"SKIPPED: {case.id()}: {reason}")
+    sys.exit(77 if result.skipped else 0)
