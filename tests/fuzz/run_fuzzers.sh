@@ -15,7 +15,7 @@ fi
 build=$1
 seconds=${2:-30}
 [ $# -ge 2 ] && shift 2 || shift 1
-targets=${*:-field_conversion field_input cp932_converters command_line dialogue}
+targets=${*:-field_conversion field_input cp932_converters command_line dialogue utf8_terminal}
 here=$(cd "$(dirname "$0")" && pwd)
 
 status=0
