@@ -41,7 +41,9 @@ struct Page {
 const Page pages[] = {
     {"English", "man/thermexp.1", {"-man", "-ww", "-z", "-Tutf8"}, ".SH DIAGNOSTICS", false},
     // "\xE8\xA8\xBA\xE6\x96\xAD" is the heading in UTF-8.
-    {"Japanese", "man/ja/man1/thermexp.1", {"-K", "utf8", "-man", "-ww", "-z", "-Tutf8"},
+    // -mja: man renders a page under ja/ with groff's Japanese rules, which break a
+    // line between any two Japanese characters.
+    {"Japanese", "man/ja/man1/thermexp.1", {"-K", "utf8", "-mja", "-man", "-ww", "-z", "-Tutf8"},
      ".SH \xE8\xA8\xBA\xE6\x96\xAD", true},
 };
 
@@ -179,6 +181,43 @@ TEST_P(ManualPage, ListsEveryRunTimeFailureWithItsDescription) {
           << "line: " << line << "\nexpected a text, then: " << suffix;
     } else {
       EXPECT_EQ(line, expected.description);
+    }
+  }
+}
+
+// The program's prompts as the pages quote them, in UTF-8. A reader looks for a
+// prompt whole: a page that lets the renderer break one across two lines (groff
+// breaks between any two Japanese characters) has lost it.
+const char8_t* const quotedPrompts[] = {
+    u8"計算結果は、印字しますか。",
+    u8"計算基準温度（℃）:",
+    u8"材料の基準長さ(mm):",
+    u8"番号（1･･･11）を選択:",
+    u8"最高温度（℃）:",
+    u8"番号を選択：",
+    u8"番号を選んで下さい:",
+    u8"番号 (1･･･11) を選択:",
+    u8"入力エラーです。再入力してください。",
+    u8"用紙をセットしてください:",
+};
+
+TEST_P(ManualPage, QuotesEachPromptOnOneLineAtEveryWidth) {
+  if (!onPath("groff")) GTEST_SKIP() << "groff is not installed";
+  for (int width : {60, 66, 72, 78, 80, 90, 100, 132}) {
+    SCOPED_TRACE("line length " + std::to_string(width));
+    // The page rendered as man shows it, bold and underlining left out.
+    std::vector<std::string> command = {"groff"};
+    for (const std::string& option : GetParam().groffOptions)
+      if (option != "-z" && option != "-ww") command.push_back(option);
+    command.insert(command.end(), {"-P-cbou", "-rLL=" + std::to_string(width) + "n",
+                                   pathOf(GetParam())});
+    const ProgramRun run = runProgram(command);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+        << "wait status " << run.status;
+    for (const char8_t* prompt : quotedPrompts) {
+      const std::string text(reinterpret_cast<const char*>(prompt));
+      EXPECT_NE(run.output.find(text), std::string::npos)
+          << "not on one line: " << text;
     }
   }
 }
