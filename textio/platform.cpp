@@ -46,4 +46,6 @@ WriteOutcome writeAll(int handle, std::string_view bytes) {
 
 std::string takePrintJobText() { return std::exchange(printJobText, std::string()); }
 
+std::string_view printJobTextSoFar() { return printJobText; }
+
 }  // namespace textio

@@ -111,5 +111,8 @@ WriteOutcome writeAll(int handle, std::string_view bytes);
 // The bytes given to writeAll for the printer since the last call: the text of the
 // print job, as the records made it, whether it was taken or not.
 std::string takePrintJobText();
+// The same bytes, left in place: what the platform lays out for the spooler when the
+// job is released.
+std::string_view printJobTextSoFar();
 
 }  // namespace textio

@@ -14,7 +14,10 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "textio/terminal_presentation.h"
 
@@ -38,6 +41,36 @@ long millisecondsSince(const timespec& start) {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
+
+// A time limit that runs from its construction.
+class Deadline {
+ public:
+  explicit Deadline(int seconds) : limit_(1000L * seconds) { clock_gettime(CLOCK_MONOTONIC, &start_); }
+  // Milliseconds left, 0 once the limit has passed.
+  long remaining() const { return std::max(0L, limit_ - millisecondsSince(start_)); }
+
+ private:
+  timespec start_{};
+  long limit_;
+};
+
+// The file of that name in the directory of the program's own executable, or
+// nothing when the executable cannot be found.
+std::string besideProgram(std::string_view name) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self) return {};
+  const std::string_view path(self, static_cast<std::size_t>(length));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  std::string beside(path.substr(0, slash + 1));
+  beside += name;
+  return beside;
+}
+
+constexpr std::string_view laidOutAsTextNotice =
+    "PRN: thermexp-pdf could not lay out the report; it goes to lp as text, where Japanese may "
+    "not print\r\n";
 
 bool cannotBeRun(int error) {
   return error == ENOENT || error == ENOTDIR || error == ENOEXEC || error == EISDIR ||
@@ -91,17 +124,22 @@ class InterruptsIgnored {
 };
 
 // What a started program gets in place of ours: its standard input from a pipe
-// (or ours), and its standard output on our standard error (or ours).
+// (or ours), and its standard output into a pipe, on our standard error, or ours.
 struct ChildDescriptors {
   int input = -1;
   bool outputOnErrors = false;
+  int output = -1;
 };
+
+// How far the bytes for a started program went.
+enum class Fed { All, ReaderGone, TimedOut };
 
 class PosixPlatform final : public Platform {
  public:
-  explicit PosixPlatform(int spoolerWaitSeconds)
+  PosixPlatform(int spoolerWaitSeconds, std::string layoutFilter)
       : printerStreamOpen_(fcntl(standardPrinter, F_GETFD) != -1),
-        spoolerWaitSeconds_(spoolerWaitSeconds) {
+        spoolerWaitSeconds_(spoolerWaitSeconds),
+        layoutFilter_(std::move(layoutFilter)) {
     // A parent that ignored SIGCHLD would have the system reap what we start, and
     // every wait would find nothing to wait for.
     setDisposition(SIGCHLD, SIG_DFL, nullptr);
@@ -189,13 +227,13 @@ class PosixPlatform final : public Platform {
       printerStreamFailed_ = false;
       return lost ? PrintJobOutcome{PrintJobOutcome::Kind::StreamClosed, 0} : PrintJobOutcome{};
     }
-    PrintJobOutcome outcome;
-    if (noPrinter_) outcome.kind = PrintJobOutcome::Kind::NoPrinter;
-    noPrinter_ = false;
-    if (spoolerInput_ < 0) return outcome;
-    close(spoolerInput_);
-    spoolerInput_ = -1;
-    return waitForSpooler();
+    if (spoolerJob_.empty()) return {};
+    const std::string text = std::exchange(spoolerJob_, std::string());
+    // The printer stream's own bytes, as descriptor 4 would have had them, are what
+    // the filter lays out; the text in UTF-8 is what goes to lp without it.
+    const std::optional<std::string> pages = layOutAsPdf(printJobTextSoFar());
+    if (!pages) writeAll(standardError, laidOutAsTextNotice);
+    return sendToSpooler(pages ? *pages : text);
   }
 
   bool printerIsSpooler() override { return !printerStreamOpen_; }
@@ -301,7 +339,8 @@ class PosixPlatform final : public Platform {
     if (descriptors.input >= 0) dup2(descriptors.input, standardInput);
     // With no standard error, the program's output goes nowhere rather than into
     // the console's bytes.
-    if (descriptors.outputOnErrors && dup2(standardError, standardOutput) < 0)
+    if (descriptors.output >= 0) dup2(descriptors.output, standardOutput);
+    else if (descriptors.outputOnErrors && dup2(standardError, standardOutput) < 0)
       close(standardOutput);
     int error = ENOENT;
     for (std::size_t i = 0; i < candidateCount; ++i) {
@@ -351,7 +390,9 @@ class PosixPlatform final : public Platform {
       return false;
     }
     char name[] = "lp";
-    char* argv[] = {name, nullptr};
+    char titleOption[] = "-t";
+    char title[] = "thermexp";
+    char* argv[] = {name, titleOption, title, nullptr};
     int error = 0;
     spooler_ = start(names.data(), names.size(), argv, ChildDescriptors{input, true}, error);
     close(input);
@@ -382,21 +423,143 @@ class PosixPlatform final : public Platform {
     return written;
   }
 
+  // A job for the spooler is collected whole and sent at its release, once it has
+  // been laid out. Whatever becomes of it there is told by the release, never as a
+  // failed write of the printer.
   TransferResult writeToSpooler(const unsigned char* bytes, std::size_t count) {
-    if (noPrinter_) return {static_cast<long>(count), 0};
-    if (spoolerInput_ < 0 && !startSpooler()) {
-      noPrinter_ = true;
-      return {static_cast<long>(count), 0};
+    spoolerJob_.append(reinterpret_cast<const char*>(bytes), count);
+    return {static_cast<long>(count), 0};
+  }
+
+  // Writes the bytes into a pipe whose end is non-blocking, waiting for room at most
+  // until the deadline. A reader that has gone away ends the feeding, not the program.
+  static Fed feed(int fd, std::string_view bytes, const Deadline& deadline) {
+    while (!bytes.empty()) {
+      int error;
+      const ssize_t written =
+          writeWithoutPipeSignal(fd, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                 bytes.size(), error);
+      if (written > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        continue;
+      }
+      if (written < 0 && error == EINTR) continue;
+      if (written < 0 && error != EAGAIN) return Fed::ReaderGone;
+      pollfd entry{fd, POLLOUT, 0};
+      const int ready = poll(&entry, 1, static_cast<int>(deadline.remaining()));
+      if (ready == 0) return Fed::TimedOut;
+      if (ready < 0 && errno != EINTR) return Fed::ReaderGone;
     }
-    int error;
-    ssize_t written;
-    while ((written = writeWithoutPipeSignal(spoolerInput_, bytes, count, error)) < 0 &&
-           error == EINTR) {
+    return Fed::All;
+  }
+
+  static void makeNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+  // Starts lp for the job, gives it the job's bytes and waits for its end. Feeding
+  // the job has the spooler's wait too: an lp that does not read it does not hold
+  // the dialogue up, and is left running as one that does not end.
+  PrintJobOutcome sendToSpooler(std::string_view job) {
+    if (!startSpooler()) return {PrintJobOutcome::Kind::NoPrinter, 0};
+    makeNonBlocking(spoolerInput_);
+    const Fed fed = feed(spoolerInput_, job, Deadline(spoolerWaitSeconds_));
+    close(spoolerInput_);
+    spoolerInput_ = -1;
+    if (fed == Fed::TimedOut) {
+      leftSpoolers_.push_back(spooler_);
+      return {PrintJobOutcome::Kind::TimedOut, spoolerWaitSeconds_};
     }
-    // The job is lost with the spooler, not the program's output: it is not judged
-    // as a failed write of the printer. The spooler's status tells.
-    if (written < 0) return {static_cast<long>(count), 0};
-    return {static_cast<long>(written), 0};
+    return waitForSpooler();
+  }
+
+  // Lays the printer stream out as PDF pages with thermexp-pdf: the stream on its
+  // standard input, the PDF collected from its standard output, its messages on our
+  // standard error. The filter is found beside the program, by its absolute path,
+  // never along PATH. Gives nothing when it cannot be started, ends other than with
+  // status 0, writes no PDF, or has not ended within the spooler's wait (it is
+  // then killed: what it would still write is of no use).
+  std::optional<std::string> layOutAsPdf(std::string_view stream) {
+    const std::string filter = layoutFilter_.empty() ? besideProgram("thermexp-pdf") : layoutFilter_;
+    if (filter.empty()) return std::nullopt;
+    int toFilter[2];
+    int fromFilter[2];
+    if (pipe2(toFilter, O_CLOEXEC) != 0) return std::nullopt;
+    if (pipe2(fromFilter, O_CLOEXEC) != 0) {
+      close(toFilter[0]);
+      close(toFilter[1]);
+      return std::nullopt;
+    }
+    const int ends[] = {movedAbovePrinter(toFilter[0]), movedAbovePrinter(toFilter[1]),
+                        movedAbovePrinter(fromFilter[0]), movedAbovePrinter(fromFilter[1])};
+    const int filterInput = ends[0];
+    int input = ends[1];
+    const int output = ends[2];
+    const int filterOutput = ends[3];
+    pid_t child = -1;
+    if (std::none_of(std::begin(ends), std::end(ends), [](int fd) { return fd < 0; })) {
+      const char* candidates[] = {filter.c_str()};
+      char name[] = "thermexp-pdf";
+      char* argv[] = {name, nullptr};
+      int error = 0;
+      child = start(candidates, 1, argv, ChildDescriptors{filterInput, false, filterOutput}, error);
+    }
+    for (int fd : {filterInput, filterOutput})
+      if (fd >= 0) close(fd);
+    if (child < 0) {
+      for (int fd : {input, output})
+        if (fd >= 0) close(fd);
+      return std::nullopt;
+    }
+    makeNonBlocking(input);
+    makeNonBlocking(output);
+    const Deadline deadline(spoolerWaitSeconds_);
+    std::string pages;
+    bool outputEnded = false;
+    bool inTime = true;
+    while (!outputEnded && inTime) {
+      // The stream is written as the filter takes it, and its pages read as they come,
+      // so that neither pipe fills while the other waits.
+      pollfd entries[2] = {{output, POLLIN, 0}, {input, POLLOUT, 0}};
+      const nfds_t count = input >= 0 ? 2 : 1;
+      const int ready = poll(entries, count, static_cast<int>(deadline.remaining()));
+      if (ready < 0 && errno != EINTR) break;
+      if (ready == 0) inTime = false;
+      if (input >= 0 && entries[1].revents != 0) {
+        int error;
+        const ssize_t written = writeWithoutPipeSignal(
+            input, reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), error);
+        if (written > 0) stream.remove_prefix(static_cast<std::size_t>(written));
+        // A filter that stops reading tells by its status.
+        if (stream.empty() || (written < 0 && error != EAGAIN && error != EINTR)) {
+          close(input);
+          input = -1;
+        }
+      }
+      if (entries[0].revents != 0) {
+        char block[8192];
+        const ssize_t got = ::read(output, block, sizeof block);
+        if (got > 0) pages.append(block, static_cast<std::size_t>(got));
+        else if (got == 0 || (errno != EAGAIN && errno != EINTR)) outputEnded = true;
+      }
+    }
+    if (input >= 0) close(input);
+    close(output);
+    int status = 0;
+    for (;;) {
+      const pid_t ended = waitpid(child, &status, WNOHANG);
+      if (ended == child) break;
+      if (ended < 0 && errno != EINTR) return std::nullopt;
+      if (ended == 0 && (!inTime || deadline.remaining() == 0)) {
+        kill(child, SIGKILL);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return std::nullopt;
+      }
+      timespec pause{0, 2L * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !pages.starts_with("%PDF-"))
+      return std::nullopt;
+    return pages;
   }
 
   // The printer stream on descriptor 4. A write that it does not take, for a reason
@@ -449,9 +612,10 @@ class PosixPlatform final : public Platform {
   sigset_t maskAtStart_{};
   unsigned char unread_[2 * 132] = {};
   std::size_t unreadLength_ = 0;
+  std::string layoutFilter_;
   pid_t spooler_ = -1;
   int spoolerInput_ = -1;
-  bool noPrinter_ = false;
+  std::string spoolerJob_;
   bool printerStreamFailed_ = false;
   std::vector<pid_t> leftSpoolers_;
   char defaultPath_[256] = {};
@@ -459,8 +623,8 @@ class PosixPlatform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> makePosixPlatform(int spoolerWaitSeconds) {
-  return std::make_unique<PosixPlatform>(spoolerWaitSeconds);
+std::unique_ptr<Platform> makePosixPlatform(int spoolerWaitSeconds, std::string layoutFilter) {
+  return std::make_unique<PosixPlatform>(spoolerWaitSeconds, std::move(layoutFilter));
 }
 
 bool localeIsUtf8() {

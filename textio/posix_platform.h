@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "textio/platform.h"
 
@@ -15,8 +16,11 @@ inline constexpr int spoolerWaitSeconds = 30;
 // a program. It notes whether file descriptor 4 (the printer stream) is open and
 // whether the parent left SIGINT and SIGQUIT ignored (a started program gets them
 // back so), and sets SIGCHLD to its default, so that what it starts can be waited
-// for. A released print job waits for lp at most spoolerWait seconds.
-std::unique_ptr<Platform> makePosixPlatform(int spoolerWait = spoolerWaitSeconds);
+// for. A released print job for the spooler is laid out as PDF by layoutFilter
+// (empty: thermexp-pdf in the directory of the program's own executable), which
+// gets at most spoolerWait seconds, and lp is waited for at most as long.
+std::unique_ptr<Platform> makePosixPlatform(int spoolerWait = spoolerWaitSeconds,
+                                            std::string layoutFilter = {});
 
 // Reads the locale once (setlocale(LC_CTYPE, "")) and tells whether terminals are
 // presented as UTF-8: its character set is UTF-8, or it is the C or POSIX locale (no

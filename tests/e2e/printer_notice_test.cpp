@@ -3,11 +3,16 @@
 // told on standard error, followed by the report's text, so that nothing is lost. At
 // a terminal the notice waits for one typed line, so that the next clear screen
 // cannot wipe it unread; with the answers coming from a file nothing is read for it.
+// A job for lp is laid out as PDF by thermexp-pdf, found beside the program; without
+// it the job goes as text, with a notice of its own.
 
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,26 @@ namespace e2e {
 namespace {
 
 const std::string pressEnter = "Press Enter to continue.";
+
+const std::string laidOutAsText =
+    "PRN: thermexp-pdf could not lay out the report; it goes to lp as text, where Japanese may "
+    "not print\r\n";
+
+// What standard error holds for each job before its own notice: nothing where the
+// filter beside the program lays the job out.
+std::string layoutNotice() { return layoutFilterWorks() ? "" : laidOutAsText; }
+
+// The job lp should get for a printed report: its pages as the filter lays out the
+// printer stream's bytes, or, without the filter, the report in UTF-8.
+std::string expectedJob(const ReportValues& values) {
+  if (!layoutFilterWorks()) return cp932ToUtf8(printedReport(values));
+  return withoutCreationDate(runLayoutFilter(printedReport(values)).output);
+}
+
+// A job as lp got it, in the form expectedJob gives.
+std::string comparableJob(const std::string& job) {
+  return layoutFilterWorks() ? withoutCreationDate(job) : job;
+}
 
 enum class Spooler { TakesTheJob, ExitsWith3, KillsItself, Missing };
 
@@ -95,7 +120,8 @@ TEST(PrinterNotice, WaitsForATypedLineAtATerminal) {
       // The report follows its notice in UTF-8, as the job for lp is, and at the
       // terminal as the console's bytes are presented.
       const std::string told =
-          row.notice.empty() ? "" : row.notice + cp932ToUtf8(printedReport(firstExample));
+          layoutNotice() +
+          (row.notice.empty() ? "" : row.notice + cp932ToUtf8(printedReport(firstExample)));
       const std::string shownNotice = !errorsAtTerminal ? ""
                                       : waits           ? told + pressEnter + typedAtTheWait
                                                         : told;
@@ -111,9 +137,9 @@ TEST(PrinterNotice, WaitsForATypedLineAtATerminal) {
       ASSERT_GE(result.output.size(), stop.size());
       EXPECT_BYTES(stop, result.output.substr(result.output.size() - stop.size()));
       EXPECT_BYTES(errorsAtTerminal ? "" : told, result.errorOutput);
-      // The job is the report in UTF-8, whatever the console's conversion.
+      // The job is the report's pages, whatever the console's conversion.
       if (row.spooler == Spooler::TakesTheJob) {
-        EXPECT_BYTES(cp932ToUtf8(printedReport(firstExample)), spooler.job());
+        EXPECT_BYTES(expectedJob(firstExample), comparableJob(spooler.job()));
       }
       EXPECT_EQ(0, result.exitStatus);
     }
@@ -145,7 +171,8 @@ TEST(PrinterNotice, ReadsNothingWhenTheAnswersComeFromAFile) {
       RunResult result = runProgram(options);
       EXPECT_BYTES(console, result.output);
       EXPECT_BYTES(
-          row.notice.empty() ? "" : row.notice + cp932ToUtf8(printedReport(firstExample)),
+          layoutNotice() +
+              (row.notice.empty() ? "" : row.notice + cp932ToUtf8(printedReport(firstExample))),
           result.errorOutput);
       EXPECT_EQ(0, result.exitStatus);
     }
@@ -188,12 +215,113 @@ TEST(PrinterNotice, DoesNotWaitAtATerminalWhenTheAnswersComeFromAFile) {
     options.inputFile = printedOnceAnswers;
     TerminalResult result = runAtTerminal({}, options);
     // The report after its notice is presented as the console's bytes are.
-    std::string expected =
-        console + row.notice + (row.notice.empty() ? "" : printedReport(firstExample)) + rest;
+    std::string expected = console + layoutNotice() + row.notice +
+                           (row.notice.empty() ? "" : printedReport(firstExample)) + rest;
     for (std::size_t at = expected.find(clearScreen); at != std::string::npos;
          at = expected.find(clearScreen, at + 1))
       expected.insert(at + clearScreen.size(), cursorHome);
     EXPECT_BYTES(expected, result.output);
+    EXPECT_EQ(0, result.exitStatus);
+  }
+}
+
+// A fake lp that keeps each job it is given as job1, job2, ... in its directory and
+// its arguments, one a line, as args1, args2, ...
+class KeepingSpooler {
+ public:
+  KeepingSpooler() {
+    directory_.writeFile("lp",
+                         "#!/bin/sh\n"
+                         "dir='" + directory_.path() + "'\n"
+                         "n=1; while [ -e \"$dir/job$n\" ]; do n=$((n + 1)); done\n"
+                         "printf '%s\\n' \"$@\" > \"$dir/args$n\"\n"
+                         "/bin/cat > \"$dir/job$n\"\n",
+                         true);
+  }
+  const std::string& path() const { return directory_.path(); }
+  const TemporaryDirectory& directory() const { return directory_; }
+  std::string job(int n) const { return directory_.readFile("job" + std::to_string(n)); }
+  std::string arguments(int n) const { return directory_.readFile("args" + std::to_string(n)); }
+
+ private:
+  TemporaryDirectory directory_;
+};
+
+const ReportValues atMax100{"鋼  板(SPCC)", "20.00", "10000.00", "100.00", "10009.76", "9.76"};
+
+// Two reports printed: each is a job of its own, titled, and the PDF that the filter
+// makes of that report's printer stream, Shift-JIS bytes and carriage control as
+// descriptor 4 would have had them.
+TEST(PrinterJob, EachReportGoesToLpAsItsOwnPdf) {
+  if (!layoutFilterWorks()) {
+    GTEST_SKIP() << "thermexp-pdf beside the program does not lay out Japanese here (not "
+                    "built, or no Japanese face): "
+                 << layoutFilterPath();
+  }
+  KeepingSpooler spooler;
+  RunOptions options("1\n20\n10000\n1\n80\n\n1\n4\n100\n\n3\n");
+  options.environment = {{"PATH", spooler.path()}};
+  RunResult result = runProgram(options);
+  EXPECT_BYTES("", result.errorOutput);
+  EXPECT_EQ(0, result.exitStatus);
+  const ReportValues* reports[] = {&firstExample, &atMax100};
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE("job " + std::to_string(n));
+    EXPECT_TRUE(spooler.job(n).starts_with("%PDF-"));
+    EXPECT_BYTES(withoutCreationDate(runLayoutFilter(printedReport(*reports[n - 1])).output),
+                 withoutCreationDate(spooler.job(n)));
+    EXPECT_BYTES("-t\nthermexp\n", spooler.arguments(n));
+  }
+  EXPECT_BYTES("", spooler.job(3));
+}
+
+// A copy of the program in a directory of its own, beside a filter that cannot lay
+// the job out: the job goes to lp as the report in UTF-8, after one notice (and what
+// the filter itself said). A filter along PATH or in the working directory is never
+// taken for the one beside the program.
+TEST(PrinterJob, GoesAsTextWithANoticeWhereTheFilterCannotLayItOut) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> filter;  // the script beside the program; none: no file
+    bool executable;
+    std::string filterSays;  // on standard error
+  };
+  const std::vector<Row> rows = {
+      {"no filter beside the program", std::nullopt, true, ""},
+      {"the filter ends with status 1", "#!/bin/sh\nexit 1\n", true, ""},
+      {"the filter tells why and ends with status 3",
+       "#!/bin/sh\n/bin/cat > /dev/null\necho 'thermexp-pdf: no face serves' >&2\nexit 3\n", true,
+       "thermexp-pdf: no face serves\n"},
+      {"a signal ends the filter", "#!/bin/sh\nkill -9 $$\n", true, ""},
+      {"the filter ends with status 0 but writes no PDF", "#!/bin/sh\necho pages\n", true, ""},
+      {"the filter cannot be run", "#!/bin/sh\nprintf '%%PDF-not run'\n", false, ""},
+  };
+  const std::string decoy = "#!/bin/sh\n/bin/cat > /dev/null\nprintf '%%PDF-decoy'\n";
+  const std::string console =
+      opening + redirectedQuestions + redirectedPaperMessage + afterMenuAfterPause + redirectedStop;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TemporaryDirectory installed;
+    {
+      std::ifstream in(programPath(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      installed.writeFile("thermexp", bytes.str(), true);
+    }
+    if (row.filter) installed.writeFile("thermexp-pdf", *row.filter, row.executable);
+    KeepingSpooler spooler;
+    spooler.directory().writeFile("thermexp-pdf", decoy, true);
+    TemporaryDirectory workingDirectory;
+    workingDirectory.writeFile("thermexp-pdf", decoy, true);
+    RunOptions options(printedOnceAnswers);
+    options.program = installed.path() + "/thermexp";
+    options.environment = {{"PATH", spooler.path() + ":."}};
+    options.workingDirectory = workingDirectory.path();
+    RunResult result = runProgram(options);
+    EXPECT_BYTES(console, result.output);
+    EXPECT_BYTES(row.filterSays + laidOutAsText, result.errorOutput);
+    EXPECT_BYTES(cp932ToUtf8(printedReport(firstExample)), spooler.job(1));
+    EXPECT_BYTES("-t\nthermexp\n", spooler.arguments(1));
     EXPECT_EQ(0, result.exitStatus);
   }
 }

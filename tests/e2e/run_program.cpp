@@ -303,7 +303,7 @@ RunResult runProgram(const RunOptions& options) {
     setNonBlocking(output.writeEnd);
     if (printerPipe.writeEnd >= 0) setNonBlocking(printerPipe.writeEnd);
   }
-  const char* binary = programPath();
+  const char* binary = options.program.empty() ? programPath() : options.program.c_str();
   char* arguments[] = {const_cast<char*>(binary), nullptr};
   const char* directory =
       options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
@@ -659,6 +659,54 @@ std::string cp932ToUtf8(const std::string& bytes) {
   for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) converted.append(buffer, got);
   if (pclose(pipe) != 0) ADD_FAILURE() << "iconv failed on " << testing_support::escapeBytes(bytes);
   return converted;
+}
+
+std::string layoutFilterPath() {
+  const std::string program = programPath();
+  return program.substr(0, program.rfind('/') + 1) + "thermexp-pdf";
+}
+
+FilterRun runLayoutFilter(const std::string& stream) {
+  TemporaryDirectory scratch;
+  const std::string input = scratch.writeFile("stream", stream);
+  const std::string outputPath = scratch.path() + "/pdf";
+  const std::string filter = layoutFilterPath();
+  FilterRun run;
+  pid_t pid = fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    const int in = open(input.c_str(), O_RDONLY);
+    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(126);
+    char* arguments[] = {const_cast<char*>(filter.c_str()), nullptr};
+    execv(filter.c_str(), arguments);
+    _exit(127);
+  }
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.output = scratch.readFile("pdf");
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+bool layoutFilterWorks() {
+  // "Calculation" in Shift-JIS, a record of the printer stream.
+  static const bool works = [] {
+    const FilterRun run = runLayoutFilter("\x8c\x76\x8e\x5a\r\n");
+    return run.status == 0 && run.output.starts_with("%PDF-");
+  }();
+  return works;
+}
+
+std::string withoutCreationDate(std::string pdf) {
+  const std::string key = "/CreationDate (";
+  for (std::size_t at = pdf.find(key); at != std::string::npos; at = pdf.find(key, at + 1)) {
+    const std::size_t end = pdf.find(')', at);
+    if (end == std::string::npos) break;
+    for (std::size_t i = at + key.size(); i < end; ++i) pdf[i] = 'X';
+  }
+  return pdf;
 }
 
 }  // namespace e2e

@@ -62,6 +62,8 @@ struct RunOptions {
   bool withoutPath = false;
   // Working directory of the program; empty keeps the test's own.
   std::string workingDirectory;
+  // The program to run; empty: programPath().
+  std::string program;
   // Standard output to a temporary file rather than a pipe.
   bool outputFile = false;
 
@@ -203,5 +205,26 @@ namespace e2e {
 // The bytes converted from CP932 to UTF-8 by the system's iconv program, an oracle
 // independent of the program's own table; fails the test where iconv is missing.
 std::string cp932ToUtf8(const std::string& bytes);
+
+// The PDF filter thermexp-pdf in the directory of the program under test, where the
+// program looks for it.
+std::string layoutFilterPath();
+
+// What the filter wrote on its standard output for a stream on its standard input,
+// and its exit status (-1 when it could not be run or did not exit).
+struct FilterRun {
+  std::string output;
+  int status = -1;
+};
+FilterRun runLayoutFilter(const std::string& stream);
+
+// Whether the filter beside the program lays out a line of Japanese as a PDF: it is
+// not built where cairo is missing, and fails where no Japanese face is installed.
+// Without it the program's print jobs go to lp as text.
+bool layoutFilterWorks();
+
+// The PDF with its creation date blanked, so that two layouts of one stream compare
+// byte for byte.
+std::string withoutCreationDate(std::string pdf);
 
 }  // namespace e2e
