@@ -46,7 +46,8 @@ Decimal normalized(const Decimal& value) {
   const std::string digits = value.magnitude.digits();
   Decimal shorter;
   shorter.negative = value.negative;
-  shorter.magnitude = *Natural::fromDigits(std::string_view(digits).substr(0, digits.size() - zeros));
+  shorter.magnitude =
+      *Natural::fromDigits(std::string_view(digits).substr(0, digits.size() - zeros));
   shorter.exponent = value.exponent + static_cast<int>(zeros);
   return shorter;
 }
@@ -150,7 +151,8 @@ std::optional<Natural> Natural::fromDigits(std::string_view digits) {
   while (!digits.empty()) {
     const std::size_t take = std::min<std::size_t>(9, digits.size());
     std::uint32_t limb = 0;
-    for (char c : digits.substr(digits.size() - take)) limb = limb * 10 + static_cast<std::uint32_t>(c - '0');
+    for (char c : digits.substr(digits.size() - take))
+      limb = limb * 10 + static_cast<std::uint32_t>(c - '0');
     value.limbs_[value.used_++] = limb;
     digits.remove_suffix(take);
   }
@@ -325,7 +327,8 @@ std::size_t plainTextLength(const Decimal& value) {
   const long exponent = value.exponent + zeros;
   const long whole = digits + exponent > 0 ? digits + exponent : 1;
   const long fraction = exponent < 0 ? -exponent : 0;
-  return static_cast<std::size_t>((value.negative ? 1 : 0) + whole + (fraction > 0 ? 1 + fraction : 0));
+  return static_cast<std::size_t>((value.negative ? 1 : 0) + whole +
+                                  (fraction > 0 ? 1 + fraction : 0));
 }
 
 std::optional<DecimalRange> DecimalRange::make(const Decimal& fromGiven, const Decimal& toGiven,
@@ -334,7 +337,8 @@ std::optional<DecimalRange> DecimalRange::make(const Decimal& fromGiven, const D
   fault = Fault::Invalid;
   for (const Decimal* part : {&fromGiven, &toGiven, &stepGiven})
     if (part->magnitude.digitCount() > longestValueText) return std::nullopt;
-  const Decimal from = normalized(fromGiven), to = normalized(toGiven), step = normalized(stepGiven);
+  const Decimal from = normalized(fromGiven), to = normalized(toGiven),
+                step = normalized(stepGiven);
   if (step.negative || step.magnitude.isZero() || signOfSum({to, negated(from)}) < 0)
     return std::nullopt;
 
@@ -364,28 +368,30 @@ std::optional<DecimalRange> DecimalRange::make(const Decimal& fromGiven, const D
 
   // Every value is a whole number of the finer unit of FROM and STEP; then only TO's
   // whole units count, and each part has at most 201 digits.
-  const long scale = from.magnitude.isZero() ? step.exponent
-                                             : std::min<long>(from.exponent, step.exponent);
-  Signed first = floorIn(from, scale);
+  const long scale =
+      from.magnitude.isZero() ? step.exponent : std::min<long>(from.exponent, step.exponent);
+  const Signed firstValue = floorIn(from, scale);
   const Natural stepUnits = floorIn(step, scale).magnitude;
-  const Signed last0 = floorIn(to, scale);
+  const Signed toUnits = floorIn(to, scale);
   // span = TO - FROM (>= STEP), then count - 1 = floor(span / STEP).
-  Signed span = last0;
-  addTo(span, !first.negative, first.magnitude);
+  Signed span = toUnits;
+  addTo(span, !firstValue.negative, firstValue.magnitude);
   Natural remainder = span.magnitude;
   const Natural steps = remainder.divideBy(stepUnits);
-  Signed last = last0;
-  addTo(last, true, remainder);
-  Signed second = first;
-  addTo(second, false, stepUnits);
-  Signed beforeLast = last;
+  Signed lastValue = toUnits;
+  addTo(lastValue, true, remainder);
+  Signed secondValue = firstValue;
+  addTo(secondValue, false, stepUnits);
+  Signed beforeLast = lastValue;
   addTo(beforeLast, true, stepUnits);
 
-  // The text of a value is longest at an end of the range or of its negative part;
-  // of two neighbours, one has every decimal of the unit. So the longest of all is
-  // the longest of the first two and the last two.
-  for (const Signed* value : {&first, &second, &beforeLast, &last}) {
-    Decimal shown{value->negative, value->magnitude, static_cast<int>(scale)};
+  // The integer digits of the values grow towards the ends of the negative part and
+  // of the rest; of two neighbouring values, one has every decimal of the unit (the
+  // unit is the last digit of FROM or of STEP). So the longest text of all is among
+  // the first two values and the last two.
+  const Signed* const candidates[] = {&firstValue, &secondValue, &beforeLast, &lastValue};
+  for (const Signed* value : candidates) {
+    const Decimal shown{value->negative, value->magnitude, static_cast<int>(scale)};
     if (plainTextLength(shown) > longestValueText) return std::nullopt;
   }
 
@@ -395,8 +401,8 @@ std::optional<DecimalRange> DecimalRange::make(const Decimal& fromGiven, const D
     return std::nullopt;
   }
   range.scaleExponent_ = static_cast<int>(scale);
-  range.fromNegative_ = first.negative;
-  range.fromMagnitude_ = first.magnitude;
+  range.fromNegative_ = firstValue.negative;
+  range.fromMagnitude_ = firstValue.magnitude;
   range.step_ = stepUnits;
   range.count_ = *stepCount + 1;
   fault = Fault::None;

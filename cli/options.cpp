@@ -34,11 +34,12 @@ const char helpText[] =
     "  -V, --version                show the version and exit\n"
     "\n"
     "A value is [sign] digits [. digits] with an optional exponent (e or E), at most\n"
-    "100 bytes. A table has at most 10000000 rows, a chart at most 10000 points\n"
-    "for each material.\n"
+    "100 bytes; each value of a range is handed on as a plain decimal, which must fit\n"
+    "in 100 bytes too. A table has at most 10000000 rows, a chart at most 10000\n"
+    "points for each material.\n"
     "\n"
-    "Exit status: 0 done, 1 a write failed, 2 the command line was refused, 132 a\n"
-    "result beyond single precision.\n";
+    "Exit status: 0 done, 1 a write failed or memory ran out, 2 the command line was\n"
+    "refused, 132 a result beyond single precision.\n";
 
 const char versionText[] = "thermexp 4.13\nLicense: MIT\n";
 

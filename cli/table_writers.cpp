@@ -31,7 +31,8 @@ void endWithWriteError(textio::Platform& platform, int error) {
   char message[256];
   const int length = std::snprintf(message, sizeof message, "thermexp: write error: %s\n",
                                    std::strerror(error));
-  std::size_t left = length > 0 ? std::min(static_cast<std::size_t>(length), sizeof message - 1) : 0;
+  std::size_t left =
+      length > 0 ? std::min(static_cast<std::size_t>(length), sizeof message - 1) : 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(message);
   while (left > 0) {
     textio::TransferResult result = platform.write(textio::standardError, bytes, left);

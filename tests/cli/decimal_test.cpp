@@ -65,10 +65,21 @@ TEST(PlainText, OfEachKindOfValue) {
     std::string text;
   };
   const Row rows[] = {
-      {"0", "0"},          {"-0", "0"},          {"-0.000e-200", "0"},   {"0e99999", "0"},
-      {"1.50", "1.5"},     {"-1.50", "-1.5"},    {".25", "0.25"},        {"-.25", "-0.25"},
-      {"2.5e3", "2500"},   {"25e-4", "0.0025"},  {"1000e-3", "1"},       {"+007.0700", "7.07"},
-      {"12e0", "12"},      {"-120E-1", "-12"},   {"1e-98", "0." + zeros(97) + "1"},
+      {"0", "0"},
+      {"-0", "0"},
+      {"-0.000e-200", "0"},
+      {"0e99999", "0"},
+      {"1.50", "1.5"},
+      {"-1.50", "-1.5"},
+      {".25", "0.25"},
+      {"-.25", "-0.25"},
+      {"2.5e3", "2500"},
+      {"25e-4", "0.0025"},
+      {"1000e-3", "1"},
+      {"+007.0700", "7.07"},
+      {"12e0", "12"},
+      {"-120E-1", "-12"},
+      {"1e-98", "0." + zeros(97) + "1"},
       {"1e99", "1" + zeros(99)},
   };
   for (const Row& row : rows) {
@@ -113,8 +124,10 @@ TEST(DecimalRange, TheHundredByteRule) {
       {"0:2e100:1e100", Fault::TooLong, {}},  // 0, 1e100 (101 bytes)
       {"0:1e99:1e99", Fault::None, {"0", "1" + zeros(99)}},
       // Values of 100 bytes between short ends, and the sign that makes them 101.
-      {"0:1:0." + std::string(98, '3'), Fault::None,
-       {"0", "0." + std::string(98, '3'), "0." + std::string(98, '6'), "0." + std::string(98, '9')}},
+      {"0:1:0." + std::string(98, '3'),
+       Fault::None,
+       {"0", "0." + std::string(98, '3'), "0." + std::string(98, '6'),
+        "0." + std::string(98, '9')}},
       {"-1:0:0." + std::string(98, '3'), Fault::TooLong, {}},
       // Only the value before the last is too long: 99.99...975, then 100.
       {"0:100:2.5e-97", Fault::TooLong, {}},
@@ -150,8 +163,11 @@ TEST(DecimalRange, CountsAtTheLimit) {
     Fault fault;
   };
   const Row rows[] = {
-      {"0:9:1", 10, Fault::None},     {"0:9.99:1", 10, Fault::None}, {"0:10:1", 10, Fault::TooMany},
-      {"1:1:1", 1, Fault::None},      {"-3:3:0.001", 6001, Fault::None},
+      {"0:9:1", 10, Fault::None},
+      {"0:9.99:1", 10, Fault::None},
+      {"0:10:1", 10, Fault::TooMany},
+      {"1:1:1", 1, Fault::None},
+      {"-3:3:0.001", 6001, Fault::None},
       {"-3:3:0.001", 6000, Fault::TooMany},
       {"0:1e38:1e-30", 10000000, Fault::TooMany},  // far beyond 2^64 values
   };
@@ -173,7 +189,9 @@ struct Exact {
     std::string digits = value.magnitude.digits();
     const int shift = value.exponent + places;
     if (shift < 0) {
-      digits.resize(digits.size() > static_cast<std::size_t>(-shift) ? digits.size() + static_cast<std::size_t>(shift) : 0);
+      digits.resize(digits.size() > static_cast<std::size_t>(-shift)
+                        ? digits.size() + static_cast<std::size_t>(shift)
+                        : 0);
     } else {
       digits.append(static_cast<std::size_t>(shift), '0');
     }
@@ -201,7 +219,8 @@ struct Exact {
     std::string difference;
     int borrow = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-      int digit = a[a.size() - 1 - i] - '0' - borrow - (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
+      int digit =
+          a[a.size() - 1 - i] - '0' - borrow - (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
       borrow = digit < 0 ? 1 : 0;
       difference.insert(difference.begin(), static_cast<char>('0' + digit + 10 * borrow));
     }
@@ -229,7 +248,8 @@ struct Exact {
   }
   std::string text() const {
     if (digits.empty()) return "0";
-    std::string padded = std::string(digits.size() <= places ? places + 1 - digits.size() : 0, '0') + digits;
+    std::string padded =
+        std::string(digits.size() <= places ? places + 1 - digits.size() : 0, '0') + digits;
     std::string whole = padded.substr(0, padded.size() - places);
     std::string fraction = padded.substr(padded.size() - places);
     fraction.erase(fraction.find_last_not_of('0') + 1);
@@ -286,13 +306,15 @@ TEST(DecimalRange, AgreesWithGoingThroughEveryValue) {
     SCOPED_TRACE(range + " at most " + std::to_string(maxCount));
 
     // The reference.
-    const Exact first = Exact::of(from), last = Exact::of(decimal(toText)), increment = Exact::of(step);
+    const Exact first = Exact::of(from), last = Exact::of(decimal(toText)),
+                increment = Exact::of(step);
     Fault expected = Fault::None;
     std::vector<std::string> texts;
     if (!first.atMost(last)) {
       expected = Fault::Invalid;
     } else {
-      for (Exact value = first; value.atMost(last) && texts.size() < 100; value = value.plus(increment)) {
+      for (Exact value = first; value.atMost(last) && texts.size() < 100;
+           value = value.plus(increment)) {
         texts.push_back(value.text());
         if (texts.back().size() > 100) expected = Fault::TooLong;
       }

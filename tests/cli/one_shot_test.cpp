@@ -33,8 +33,15 @@ void* operator new(std::size_t size) {
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
   throw std::bad_alloc();
 }
-// The library's operator delete gives these blocks back with free.
 void* operator new[](std::size_t size) { return operator new(size); }
+// g++ takes free in an operator delete for a mismatch, whatever new gave the block.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -221,7 +228,8 @@ TEST_F(OneShot, HelpVersionAndRefusals) {
 // which go through the text layer (where the dialogue lets most errors pass and
 // reports a full device as F6422). Nothing more is written after it.
 TEST_F(OneShot, FailedWritesOfStandardOutput) {
-  const std::vector<std::string> reports = {"-m", "all", "-b", "20", "-l", "10000", "-t", "0:100:1"};
+  const std::vector<std::string> reports = {"-m", "all", "-b",  "20",
+                                            "-l", "10000", "-t", "0:100:1"};
   auto as = [&](const char* format) {
     std::vector<std::string> words = reports;
     words.insert(words.end(), {"-f", format});
@@ -272,7 +280,8 @@ TEST_F(OneShot, FailedWritesOfStandardOutput) {
     for (const std::string& event : fake.events())
       if (event.starts_with("write 1")) outputEvents.push_back(event);
     ASSERT_FALSE(outputEvents.empty());
-    const std::string failed = row.error != 0 ? "write 1 failed " + std::to_string(row.error) : "write 1: ";
+    const std::string failed =
+        row.error != 0 ? "write 1 failed " + std::to_string(row.error) : "write 1: ";
     EXPECT_EQ(failed, outputEvents.back());
     EXPECT_EQ(row.afterCalls + 1, outputEvents.size());
   }
@@ -314,7 +323,8 @@ TEST_F(OneShot, AnAllocationThatFailsEndsTheRun) {
       // The fake's own record of a write allocates after it has taken the bytes, so a
       // message may stand before the line.
       const std::string errors = standardErrorBytes();
-      ASSERT_TRUE(errors.ends_with("thermexp: out of memory\n")) << testing_support::escapeBytes(errors);
+      ASSERT_TRUE(errors.ends_with("thermexp: out of memory\n"))
+          << testing_support::escapeBytes(errors);
       ASSERT_EQ(errors.find("out of memory"), errors.rfind("out of memory"));
     }
   }
@@ -322,10 +332,11 @@ TEST_F(OneShot, AnAllocationThatFailsEndsTheRun) {
 
 // An interrupted write is made again: the output is whole and the run ends well.
 TEST_F(OneShot, InterruptedWritesAreMadeAgain) {
-  for (const std::vector<std::string>& words :
-       {std::vector<std::string>{"-m", "1,2", "-b", "20", "-l", "10000", "-t", "0:3:1"},
-        std::vector<std::string>{"-m", "1,2", "-b", "20", "-l", "10000", "-t", "0:3:1", "-f", "csv"},
-        std::vector<std::string>{"--materials"}}) {
+  const std::vector<std::string> table = {"-m", "1,2", "-b", "20", "-l", "10000", "-t", "0:3:1"};
+  std::vector<std::string> csv = table;
+  csv.insert(csv.end(), {"-f", "csv"});
+  const std::vector<std::string> listing = {"--materials"};
+  for (const std::vector<std::string>& words : {table, csv, listing}) {
     SCOPED_TRACE(words.back());
     const CommandRun whole = run(words);
     startConsole(false, false);
