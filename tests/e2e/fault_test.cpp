@@ -273,15 +273,23 @@ class LeftSpoolers {
   const TemporaryDirectory& directory_;
 };
 
-// The program as main puts it together, but on a POSIX platform whose wait for lp is
-// 1 s instead of 30: for runProgram's inProcess.
-void programWaitingOneSecondForLp() {
-  static const std::unique_ptr<textio::Platform> posix = textio::makePosixPlatform(1);
+// The program as main puts it together, but on a POSIX platform whose wait for lp
+// (and for the PDF filter) is 1 s instead of 30, with that filter: for runProgram's
+// inProcess. The tests' own executable has no filter beside it; the one beside the
+// program is named.
+void programWaitingOneSecondForLpWith(const std::string& filter) {
+  static const std::unique_ptr<textio::Platform> posix = textio::makePosixPlatform(1, filter);
   static textio::TerminalPresentation presentation(*posix, textio::localeIsUtf8());
   textio::usePlatform(presentation);
   textio::setUpConsole();
   calc::runDialogue();
 }
+
+void programWaitingOneSecondForLp() { programWaitingOneSecondForLpWith(layoutFilterPath()); }
+
+const std::string laidOutAsText =
+    "PRN: thermexp-pdf could not lay out the report; it goes to lp as text, where Japanese may "
+    "not print\r\n";
 
 // Two reports printed through lp, each with a spooler that does not take the job:
 // the dialogue goes on past each, the second report starting an lp of its own. The
@@ -321,10 +329,13 @@ TEST(FaultPrinter, DialogueGoesOnWhateverTheSpoolerDoes) {
     EXPECT_BYTES(console, result.output);
     // Each notice is followed by its report, in UTF-8.
     const ReportValues atMax100{"鋼  板(SPCC)", "20.00", "10000.00", "100.00", "10009.76", "9.76"};
-    const std::string told =
-        row.notice.empty() ? ""
-                           : row.notice + cp932ToUtf8(printedReport(firstExample)) + row.notice +
-                                 cp932ToUtf8(printedReport(atMax100));
+    // Where the filter cannot lay a job out, each job has that notice first.
+    const std::string layoutNotice = layoutFilterWorks() ? "" : laidOutAsText;
+    std::string told;
+    for (const ReportValues* report : {&firstExample, &atMax100}) {
+      told += layoutNotice;
+      if (!row.notice.empty()) told += row.notice + cp932ToUtf8(printedReport(*report));
+    }
     EXPECT_BYTES(told, result.errorOutput);
     EXPECT_EQ(0, result.exitStatus);
     EXPECT_LT(result.cpuSeconds, 0.5);
@@ -389,8 +400,58 @@ TEST(FaultPrinter, SpoolerLeftRunningIsReapedAtTheNextJobOrPause) {
     RunResult result = runProgram(options);
     EXPECT_BYTES("[lp Z]\n[lp gone]\n", directory.readFile("probes"));
     EXPECT_EQ(0u, result.errorOutput.find(
+                      (layoutFilterWorks() ? "" : laidOutAsText) +
                       "PRN: lp did not end within 1 seconds; the report may not be printed\r\n"));
     EXPECT_EQ(0, result.exitStatus);
+  }
+}
+
+// A filter that never ends, or a job that lp never reads and that its pipe cannot
+// hold, does not hold up the dialogue beyond the wait (1 s here): a filter still
+// running then is ended, and the job goes as text; an lp that has not taken its job
+// is left running, and the report follows its notice.
+TEST(FaultPrinter, NeitherFilterNorLpHoldsTheDialogueUp) {
+  struct Row {
+    const char* name;
+    std::string filter;  // after the line that keeps the pid
+    std::string spooler;
+    std::string told;
+    bool jobTaken;
+  };
+  const std::string report = cp932ToUtf8(printedReport(firstExample));
+  const std::vector<Row> rows = {
+      // Its standard output still the pipe that the calculator reads.
+      {"the filter never reads and never ends", "exec /bin/sleep 60 2>/dev/null\n",
+       "/bin/cat > \"$dir/job\"\n", laidOutAsText, true},
+      {"lp never reads a job larger than its pipe",
+       "/bin/cat > /dev/null\nprintf '%%PDF-'\nexec /bin/head -c 1000000 /dev/zero\n",
+       "exec /bin/sleep 60 > /dev/null 2>&1\n",
+       "PRN: lp did not end within 1 seconds; the report may not be printed\r\n" + report, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TemporaryDirectory directory;
+    LeftSpoolers killedAtTheEnd(directory);
+    const std::string head = "#!/bin/sh\ndir='" + directory.path() + "'\necho $$ >> \"$dir/pids\"\n";
+    directory.writeFile("lp", head + row.spooler, true);
+    const std::string filter = directory.writeFile("filter", head + row.filter, true);
+    RunOptions options("1\n20\n10000\n1\n80\n\n3\n");
+    options.environment = {{"PATH", directory.path()}};
+    options.inProcess = [filter] { programWaitingOneSecondForLpWith(filter); };
+    RunResult result = runProgram(options);
+    EXPECT_BYTES(opening + redirectedQuestions + redirectedPaperMessage + afterMenuAfterPause +
+                     redirectedStop,
+                 result.output);
+    EXPECT_BYTES(row.told, result.errorOutput);
+    EXPECT_BYTES(row.jobTaken ? report : "", directory.readFile("job"));
+    EXPECT_EQ(0, result.exitStatus);
+    // The filter, first to start, has been ended and reaped; lp has not.
+    const std::vector<pid_t> pids = pidsIn(directory.readFile("pids"));
+    ASSERT_EQ(2u, pids.size());
+    EXPECT_NE(0, kill(pids[0], 0)) << "the filter " << pids[0] << " is still there";
+    if (!row.jobTaken) {
+      EXPECT_EQ(0, kill(pids[1], 0)) << "lp " << pids[1] << " is gone";
+    }
   }
 }
 
