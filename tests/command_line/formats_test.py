@@ -119,6 +119,10 @@ class Formats(unittest.TestCase):
             (["-m", "1", "-b", "20", "-l", "5", "-t", "0:10000:1", "-f", "svg"],
              "the chart would have more than 10000 points per material"),
             (["-m", "\x1b[31m"], "invalid material '\\x1B[31m' (choose 1 to 11, or all)"),
+            (["--format=csv", "-qx"], "invalid option -- 'q'"),
+            (["--materials", "-zq"], "invalid option -- 'z'"),
+            (["-t", "0:1:1e-100"],
+             "invalid range '0:1:1e-100' (a value would need more than 100 bytes)"),
         ]
         for arguments, message in table:
             with self.subTest(arguments=arguments):
@@ -126,6 +130,16 @@ class Formats(unittest.TestCase):
                 self.assertEqual(status, 2)
                 self.assertEqual(out, b"")
                 self.assertEqual(err.decode("utf-8"), "thermexp: " + message + "\n" + tail)
+
+    def test_ranges_whose_parts_are_longer_than_their_values(self):
+        for values, texts in [("0e-200:1:1", ["0", "1"]),
+                              ("10:10:0." + "0" * 97 + "1", ["10"]),
+                              ("-5:5:3", ["-5", "-2", "1", "4"])]:
+            with self.subTest(values):
+                status, out, err = run("-m", "1", "-b", "0", "-l", "1", "-t", values, "-f", "csv")
+                self.assertEqual((status, err), (0, b""))
+                rows = list(csv.reader(io.StringIO(out.decode("utf-8"), newline="")))[1:]
+                self.assertEqual([row[5] for row in rows], texts)
 
     def test_help_and_version(self):
         status, out, _ = run("--version")
