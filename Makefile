@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_ARGS ?=
 
-.PHONY: all build run test bench package fuzz clean
+.PHONY: all build run test bench package fuzz cross clean
 
 all: build
 
@@ -41,6 +41,33 @@ fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -DTHERMEXP_FUZZ=ON $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
 	sh tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
+# The program and its unit tests built for another architecture, ARCH=arm64 or s390x,
+# by Debian's cross compiler and run under qemu-user; then the host's end-to-end and
+# command-line tests against that program, which a wrapper starts under qemu. Needs
+# g++-aarch64-linux-gnu or g++-s390x-linux-gnu, and qemu-user.
+ARCH ?= arm64
+CROSS_TRIPLE_arm64 = aarch64-linux-gnu
+CROSS_TRIPLE_s390x = s390x-linux-gnu
+CROSS_QEMU_arm64 = /usr/bin/qemu-aarch64
+CROSS_QEMU_s390x = /usr/bin/qemu-s390x
+CROSS_BUILD_DIR ?= build-cross-$(ARCH)
+CROSS_PROGRAM = $(CURDIR)/$(CROSS_BUILD_DIR)/thermexp-under-qemu
+
+cross: build
+	@test -n "$(CROSS_TRIPLE_$(ARCH))" || { echo "make cross: ARCH is arm64 or s390x" >&2; exit 2; }
+	cmake -S . -B $(CROSS_BUILD_DIR) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$(CROSS_TRIPLE_$(ARCH)).cmake $(CMAKE_FLAGS)
+	cmake --build $(CROSS_BUILD_DIR) -j $(JOBS)
+	cd $(CROSS_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	printf '#!/bin/sh\nexec %s %s "$$@"\n' $(CROSS_QEMU_$(ARCH)) \
+	  "$(CURDIR)/$(CROSS_BUILD_DIR)/thermexp" > $(CROSS_PROGRAM)
+	chmod +x $(CROSS_PROGRAM)
+	THERMEXP_PROGRAM="$(CROSS_PROGRAM)" $(BUILD_DIR)/tests/e2e_tests
+	for script in formats chart; do \
+	  status=0; python3 tests/command_line/$${script}_test.py "$(CROSS_PROGRAM)" || status=$$?; \
+	  [ $$status -eq 0 ] || [ $$status -eq 77 ] || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD_DIR)
