@@ -678,8 +678,12 @@ FilterRun runLayoutFilter(const std::string& stream) {
     const int in = open(input.c_str(), O_RDONLY);
     const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(126);
+    // The environment of a program under test, which its filter inherits: a paper
+    // named by the test's own locale must not change the pages.
     char* arguments[] = {const_cast<char*>(filter.c_str()), nullptr};
-    execv(filter.c_str(), arguments);
+    char path[] = "PATH=/usr/bin:/bin";
+    char* environment[] = {path, nullptr};
+    execve(filter.c_str(), arguments, environment);
     _exit(127);
   }
   int status;

@@ -211,7 +211,8 @@ std::string cp932ToUtf8(const std::string& bytes);
 std::string layoutFilterPath();
 
 // What the filter wrote on its standard output for a stream on its standard input,
-// and its exit status (-1 when it could not be run or did not exit).
+// and its exit status (-1 when it could not be run or did not exit). It runs with
+// no locale, as the program under test does.
 struct FilterRun {
   std::string output;
   int status = -1;

@@ -2,9 +2,11 @@
 # Prints two reports through a private CUPS scheduler: cupsd with its own
 # configuration, socket, spool and logs in a temporary directory, a raw queue on a
 # file device, and job files kept, so that each job's bytes can be read back. The
-# program runs with descriptor 4 closed, so its reports go to lp; each job must be
-# its report's records in UTF-8, byte for byte. Nothing of the machine's own CUPS
-# is used or changed, and the scheduler is stopped at the end.
+# program runs with descriptor 4 closed, so its reports go to lp, laid out by the
+# thermexp-pdf beside it; each job must be a PDF, the pages of its own report: the
+# pages the filter makes of that report's printer stream, whose words are the
+# report's records. Nothing of the machine's own CUPS is used or changed, and the
+# scheduler is stopped at the end.
 # Usage: cups_test.sh PROGRAM. Exit status 77: skipped (the reason is printed).
 set -eu
 program=$1
@@ -14,6 +16,12 @@ for tool in cupsd lpadmin lpstat lp iconv; do
   command -v "$tool" >/dev/null 2>&1 || skip "no $tool (apt-get install cups cups-client)"
 done
 [ -d /usr/lib/cups/backend ] || skip "no CUPS backends"
+command -v pdftotext >/dev/null 2>&1 || skip "no pdftotext (apt-get install poppler-utils)"
+filter=$(dirname "$program")/thermexp-pdf
+[ -x "$filter" ] || skip "no thermexp-pdf beside $program (cairo or fontconfig missing at the build)"
+# "Calculation" in Shift-JIS: the filter needs a Japanese face to lay it out.
+printf '\214\166\216\132\r\n' | "$filter" >/dev/null 2>&1 ||
+  skip "thermexp-pdf lays out no Japanese here (fonts-ipafont-gothic or fonts-noto-cjk)"
 
 scratch=$(mktemp -d)
 chmod 755 "$scratch"
@@ -90,6 +98,7 @@ lpadmin -p thermexp-test -E -v "file:///dev/null" -m raw >"$scratch/lpadmin.out"
 
 # Two printed reports: the worked example, then a change of the maximum temperature.
 answers='1\n20\n10000\n1\n80\n\n1\n4\n100\n\n3\n'
+first_answers='1\n20\n10000\n1\n80\n\n3\n'
 printf "$answers" | LC_ALL=C LPDEST=thermexp-test PATH=/usr/bin:/bin "$program" \
   >"$scratch/console.out" 2>"$scratch/errors.out" 4>&- || fail "the program ended with status $?"
 # lp's own "request id" lines come on standard error, and nothing else.
@@ -106,15 +115,37 @@ done
 jobs=$(lpstat -W completed -o thermexp-test | wc -l)
 [ "$jobs" -eq 2 ] || fail "$jobs jobs arrived, not 2"
 
-# What the printer stream gets for the same answers, in UTF-8, split into its two
-# reports: the jobs must be exactly these.
+# What the printer stream gets for the same answers, split into its two reports at
+# the length of the first report's stream alone.
 printf "$answers" | LC_ALL=C "$program" >/dev/null 4>"$scratch/printed.prn"
-iconv -f CP932 -t UTF-8 "$scratch/printed.prn" >"$scratch/printed.utf8"
+printf "$first_answers" | LC_ALL=C "$program" >/dev/null 4>"$scratch/report1.prn"
+first_size=$(wc -c <"$scratch/report1.prn")
+[ "$first_size" -gt 0 ] || fail "the first report printed nothing on descriptor 4"
+head -c "$first_size" "$scratch/printed.prn" | cmp -s - "$scratch/report1.prn" ||
+  fail "the two reports' stream does not begin with the first report's"
+tail -c +"$((first_size + 1))" "$scratch/printed.prn" >"$scratch/report2.prn"
+[ -s "$scratch/report2.prn" ] || fail "the second report printed nothing on descriptor 4"
+
+# Blanks run together and the ends trimmed: pdftotext does not keep every blank.
+words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
 set -- $(ls "$scratch/spool"/d*-001 | sort)
 [ "$#" -eq 2 ] || fail "$# job files kept, not 2"
-cat "$1" "$2" | cmp -s - "$scratch/printed.utf8" || fail "the jobs' bytes are not the reports in UTF-8"
-first_size=$(wc -c <"$1")
-[ "$first_size" -gt 0 ] && [ "$first_size" -lt "$(wc -c <"$scratch/printed.utf8")" ] ||
-  fail "the first job is not one report"
-head -c "$first_size" "$scratch/printed.utf8" | cmp -s - "$1" || fail "the first job is not the first report"
-echo "cups test: two jobs through a private cupsd, each its report in UTF-8"
+n=0
+for job in "$@"; do
+  n=$((n + 1))
+  [ "$(head -c 5 "$job")" = "%PDF-" ] || fail "job $n is not a PDF"
+  # The filter as the program ran it: the same environment, so the same paper.
+  LC_ALL=C PATH=/usr/bin:/bin "$filter" <"$scratch/report$n.prn" >"$scratch/expected$n.pdf" ||
+    fail "thermexp-pdf could not lay out report $n"
+  pdftotext -layout "$job" "$scratch/job$n.txt" || fail "pdftotext cannot read job $n"
+  pdftotext -layout "$scratch/expected$n.pdf" "$scratch/expected$n.txt"
+  # Page for page, line for line, the layout of that report.
+  cmp -s "$scratch/job$n.txt" "$scratch/expected$n.txt" ||
+    fail "job $n is not the pages of report $n"
+  words <"$scratch/job$n.txt" >"$scratch/job$n.words"
+  iconv -f CP932 -t UTF-8 "$scratch/report$n.prn" | words >"$scratch/report$n.words"
+  cmp -s "$scratch/job$n.words" "$scratch/report$n.words" ||
+    fail "job $n does not read as report $n: $(cat "$scratch/job$n.words")"
+done
+cmp -s "$scratch/job1.words" "$scratch/job2.words" && fail "the two jobs are the same report"
+echo "cups test: two jobs through a private cupsd, each a PDF of its own report's pages"
