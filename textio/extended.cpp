@@ -81,9 +81,9 @@ inline Extended addMagnitudes(bool negative, const Extended& larger, const Exten
       ++exponent;
     }
   } else {
+    if (distance == 0 && large == small) return Extended();  // x - x is +0
     high = large - high - (low != 0 ? 1 : 0);
     low = 0 - low;
-    if (high == 0 && low == 0) return Extended();  // x - x is +0
     if ((high & topBit) == 0) {
       const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low);
       if (shift >= 64) {
