@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -285,11 +286,11 @@ void programWaitingOneSecondForLpWith(const std::string& filter) {
   calc::runDialogue();
 }
 
-void programWaitingOneSecondForLp() { programWaitingOneSecondForLpWith(layoutFilterPath()); }
-
-const std::string laidOutAsText =
-    "PRN: thermexp-pdf could not lay out the report; it goes to lp as text, where Japanese may "
-    "not print\r\n";
+// The same with the filter beside the program, named before the run (the run's
+// environment no longer says which program is under test).
+std::function<void()> programWaitingOneSecondForLp() {
+  return [filter = layoutFilterPath()] { programWaitingOneSecondForLpWith(filter); };
+}
 
 // Two reports printed through lp, each with a spooler that does not take the job:
 // the dialogue goes on past each, the second report starting an lp of its own. The
@@ -324,16 +325,15 @@ TEST(FaultPrinter, DialogueGoesOnWhateverTheSpoolerDoes) {
                       true);
     RunOptions options(answers);
     options.environment = {{"PATH", spooler.path()}};
-    options.inProcess = programWaitingOneSecondForLp;
+    options.inProcess = programWaitingOneSecondForLp();
     RunResult result = runProgram(options);
     EXPECT_BYTES(console, result.output);
     // Each notice is followed by its report, in UTF-8.
     const ReportValues atMax100{"鋼  板(SPCC)", "20.00", "10000.00", "100.00", "10009.76", "9.76"};
     // Where the filter cannot lay a job out, each job has that notice first.
-    const std::string layoutNotice = layoutFilterWorks() ? "" : laidOutAsText;
     std::string told;
     for (const ReportValues* report : {&firstExample, &atMax100}) {
-      told += layoutNotice;
+      told += layoutNotice();
       if (!row.notice.empty()) told += row.notice + cp932ToUtf8(printedReport(*report));
     }
     EXPECT_BYTES(told, result.errorOutput);
@@ -396,11 +396,11 @@ TEST(FaultPrinter, SpoolerLeftRunningIsReapedAtTheNextJobOrPause) {
         true);
     RunOptions options(row.answers);
     options.environment = {{"PATH", directory.path() + ":/usr/bin:/bin"}, {"COMSPEC", interpreter}};
-    options.inProcess = programWaitingOneSecondForLp;
+    options.inProcess = programWaitingOneSecondForLp();
     RunResult result = runProgram(options);
     EXPECT_BYTES("[lp Z]\n[lp gone]\n", directory.readFile("probes"));
     EXPECT_EQ(0u, result.errorOutput.find(
-                      (layoutFilterWorks() ? "" : laidOutAsText) +
+                      layoutNotice() +
                       "PRN: lp did not end within 1 seconds; the report may not be printed\r\n"));
     EXPECT_EQ(0, result.exitStatus);
   }
@@ -422,7 +422,7 @@ TEST(FaultPrinter, NeitherFilterNorLpHoldsTheDialogueUp) {
   const std::vector<Row> rows = {
       // Its standard output still the pipe that the calculator reads.
       {"the filter never reads and never ends", "exec /bin/sleep 60 2>/dev/null\n",
-       "/bin/cat > \"$dir/job\"\n", laidOutAsText, true},
+       "/bin/cat > \"$dir/job\"\n", laidOutAsTextNotice, true},
       {"lp never reads a job larger than its pipe",
        "/bin/cat > /dev/null\nprintf '%%PDF-'\nexec /bin/head -c 1000000 /dev/zero\n",
        "exec /bin/sleep 60 > /dev/null 2>&1\n",

@@ -26,26 +26,6 @@ namespace {
 
 const std::string pressEnter = "Press Enter to continue.";
 
-const std::string laidOutAsText =
-    "PRN: thermexp-pdf could not lay out the report; it goes to lp as text, where Japanese may "
-    "not print\r\n";
-
-// What standard error holds for each job before its own notice: nothing where the
-// filter beside the program lays the job out.
-std::string layoutNotice() { return layoutFilterWorks() ? "" : laidOutAsText; }
-
-// The job lp should get for a printed report: its pages as the filter lays out the
-// printer stream's bytes, or, without the filter, the report in UTF-8.
-std::string expectedJob(const ReportValues& values) {
-  if (!layoutFilterWorks()) return cp932ToUtf8(printedReport(values));
-  return withoutCreationDate(runLayoutFilter(printedReport(values)).output);
-}
-
-// A job as lp got it, in the form expectedJob gives.
-std::string comparableJob(const std::string& job) {
-  return layoutFilterWorks() ? withoutCreationDate(job) : job;
-}
-
 enum class Spooler { TakesTheJob, ExitsWith3, KillsItself, Missing };
 
 // A fake lp in its own directory, which the program finds along PATH; the job it
@@ -139,7 +119,8 @@ TEST(PrinterNotice, WaitsForATypedLineAtATerminal) {
       EXPECT_BYTES(errorsAtTerminal ? "" : told, result.errorOutput);
       // The job is the report's pages, whatever the console's conversion.
       if (row.spooler == Spooler::TakesTheJob) {
-        EXPECT_BYTES(expectedJob(firstExample), comparableJob(spooler.job()));
+        EXPECT_BYTES(expectedPrintJob(printedReport(firstExample)),
+                     comparablePrintJob(spooler.job()));
       }
       EXPECT_EQ(0, result.exitStatus);
     }
@@ -319,7 +300,7 @@ TEST(PrinterJob, GoesAsTextWithANoticeWhereTheFilterCannotLayItOut) {
     options.workingDirectory = workingDirectory.path();
     RunResult result = runProgram(options);
     EXPECT_BYTES(console, result.output);
-    EXPECT_BYTES(row.filterSays + laidOutAsText, result.errorOutput);
+    EXPECT_BYTES(row.filterSays + laidOutAsTextNotice, result.errorOutput);
     EXPECT_BYTES(cp932ToUtf8(printedReport(firstExample)), spooler.job(1));
     EXPECT_BYTES("-t\nthermexp\n", spooler.arguments(1));
     EXPECT_EQ(0, result.exitStatus);

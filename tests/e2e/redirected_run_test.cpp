@@ -174,12 +174,12 @@ TEST(RedirectedRun, PrintsThroughTheSpoolerWhenDescriptorFourIsClosed) {
   options.environment = {{"PATH", spooler.path()}};
   RunResult result = runProgram(options);
   EXPECT_BYTES(twoPrintedReportsConsole, result.output);
-  // One job per report, lp started without arguments, each job the report's records
-  // in UTF-8 with their CR LF.
-  EXPECT_BYTES("<job 0>" + cp932ToUtf8(printedReport(firstExample)) + "</job>" + "<job 0>" +
-                   cp932ToUtf8(printedReport(firstExampleAtMax100)) + "</job>",
-               spooler.readFile("jobs"));
-  EXPECT_BYTES("", result.errorOutput);
+  // One job per report, lp given its title, each job the report's pages as the PDF
+  // filter lays them out (without it, the records in UTF-8 with their CR LF).
+  EXPECT_BYTES("<job 2>" + expectedPrintJob(printedReport(firstExample)) + "</job>" + "<job 2>" +
+                   expectedPrintJob(printedReport(firstExampleAtMax100)) + "</job>",
+               comparablePrintJob(spooler.readFile("jobs")));
+  EXPECT_BYTES(layoutNotice() + layoutNotice(), result.errorOutput);
   EXPECT_EQ(0, result.exitStatus);
 }
 
@@ -187,7 +187,8 @@ TEST(RedirectedRun, TellsOfEachReportThatCannotBePrinted) {
   RunResult result = runProgram(RunOptions(twoPrintedReportsInput));
   EXPECT_BYTES(twoPrintedReportsConsole, result.output);
   // Each notice is followed by the report that was not printed, in UTF-8.
-  EXPECT_BYTES(noPrinterNotice + cp932ToUtf8(printedReport(firstExample)) + noPrinterNotice +
+  EXPECT_BYTES(layoutNotice() + noPrinterNotice + cp932ToUtf8(printedReport(firstExample)) +
+                   layoutNotice() + noPrinterNotice +
                    cp932ToUtf8(printedReport(firstExampleAtMax100)),
                result.errorOutput);
   EXPECT_EQ(0, result.exitStatus);

@@ -694,6 +694,21 @@ FilterRun runLayoutFilter(const std::string& stream) {
   return run;
 }
 
+const std::string laidOutAsTextNotice =
+    "PRN: thermexp-pdf could not lay out the report; it goes to lp as text, where Japanese may "
+    "not print\r\n";
+
+std::string layoutNotice() { return layoutFilterWorks() ? "" : laidOutAsTextNotice; }
+
+std::string expectedPrintJob(const std::string& printerStream) {
+  if (!layoutFilterWorks()) return cp932ToUtf8(printerStream);
+  return withoutCreationDate(runLayoutFilter(printerStream).output);
+}
+
+std::string comparablePrintJob(const std::string& job) {
+  return layoutFilterWorks() ? withoutCreationDate(job) : job;
+}
+
 bool layoutFilterWorks() {
   // "Calculation" in Shift-JIS, a record of the printer stream.
   static const bool works = [] {

@@ -228,4 +228,15 @@ bool layoutFilterWorks();
 // byte for byte.
 std::string withoutCreationDate(std::string pdf);
 
+// The notice on standard error before a job that goes to lp as text.
+extern const std::string laidOutAsTextNotice;
+// What standard error holds for each job before anything else about it: nothing
+// where the filter lays jobs out, else laidOutAsTextNotice.
+std::string layoutNotice();
+// The job that lp gets for a report's printer stream: the filter's pages (creation
+// date blanked), or, where the filter does not work, the records in UTF-8.
+std::string expectedPrintJob(const std::string& printerStream);
+// A job as lp got it, in the form that expectedPrintJob gives.
+std::string comparablePrintJob(const std::string& job);
+
 }  // namespace e2e

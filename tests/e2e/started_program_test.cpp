@@ -167,8 +167,9 @@ TEST(StartedProgram, WithoutPathNothingInTheCurrentDirectoryIsStarted) {
     EXPECT_BYTES("", directory.readFile("lp ran"));
     if (!systemHasLp()) {
       EXPECT_BYTES(
-          "PRN: no printer: descriptor 4 is not open and lp could not be started; report not "
-          "printed\r\n" +
+          layoutNotice() +
+              "PRN: no printer: descriptor 4 is not open and lp could not be started; report not "
+              "printed\r\n" +
               cp932ToUtf8(printedReport(firstExample)),
           result.errorOutput);
     }
