@@ -45,7 +45,9 @@ long millisecondsSince(const timespec& start) {
 // A time limit that runs from its construction.
 class Deadline {
  public:
-  explicit Deadline(int seconds) : limit_(1000L * seconds) { clock_gettime(CLOCK_MONOTONIC, &start_); }
+  explicit Deadline(int seconds) : limit_(1000L * seconds) {
+    clock_gettime(CLOCK_MONOTONIC, &start_);
+  }
   // Milliseconds left, 0 once the limit has passed.
   long remaining() const { return std::max(0L, limit_ - millisecondsSince(start_)); }
 
@@ -292,7 +294,7 @@ class PosixPlatform final : public Platform {
   // a program that cannot start is known as such wherever fork and exec run.
   pid_t start(const char* const candidates[], std::size_t candidateCount, char* const argv[],
               ChildDescriptors descriptors, int& error) const {
-    char* const* const environment = environ;
+    char* const* const ourEnvironment = environ;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
       error = errno;
@@ -307,7 +309,8 @@ class PosixPlatform final : public Platform {
       return -1;
     }
     pid_t child = fork();
-    if (child == 0) startInChild(candidates, candidateCount, argv, environment, descriptors, report);
+    if (child == 0)
+      startInChild(candidates, candidateCount, argv, ourEnvironment, descriptors, report);
     close(report);
     if (child < 0) {
       error = errno;
@@ -478,7 +481,8 @@ class PosixPlatform final : public Platform {
   // status 0, writes no PDF, or has not ended within the spooler's wait (it is
   // then killed: what it would still write is of no use).
   std::optional<std::string> layOutAsPdf(std::string_view stream) {
-    const std::string filter = layoutFilter_.empty() ? besideProgram("thermexp-pdf") : layoutFilter_;
+    const std::string filter =
+        layoutFilter_.empty() ? besideProgram("thermexp-pdf") : layoutFilter_;
     if (filter.empty()) return std::nullopt;
     int toFilter[2];
     int fromFilter[2];
@@ -584,8 +588,7 @@ class PosixPlatform final : public Platform {
   // Waits for lp to end, at most the spooler wait; one still running then is left
   // to finish on its own, and reaped later.
   PrintJobOutcome waitForSpooler() {
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const Deadline deadline(spoolerWaitSeconds_);
     for (;;) {
       int status;
       pid_t ended = waitpid(spooler_, &status, WNOHANG);
@@ -596,7 +599,7 @@ class PosixPlatform final : public Platform {
         return {};
       }
       if (ended < 0 && errno != EINTR) return {};
-      if (millisecondsSince(start) >= 1000L * spoolerWaitSeconds_) {
+      if (deadline.remaining() == 0) {
         leftSpoolers_.push_back(spooler_);
         return {PrintJobOutcome::Kind::TimedOut, spoolerWaitSeconds_};
       }

@@ -432,7 +432,8 @@ TEST(FaultPrinter, NeitherFilterNorLpHoldsTheDialogueUp) {
     SCOPED_TRACE(row.name);
     TemporaryDirectory directory;
     LeftSpoolers killedAtTheEnd(directory);
-    const std::string head = "#!/bin/sh\ndir='" + directory.path() + "'\necho $$ >> \"$dir/pids\"\n";
+    const std::string head =
+        "#!/bin/sh\ndir='" + directory.path() + "'\necho $$ >> \"$dir/pids\"\n";
     directory.writeFile("lp", head + row.spooler, true);
     const std::string filter = directory.writeFile("filter", head + row.filter, true);
     RunOptions options("1\n20\n10000\n1\n80\n\n3\n");
