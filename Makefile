@@ -69,5 +69,20 @@ cross: build
 	  [ $$status -eq 0 ] || [ $$status -eq 77 ] || exit 1; \
 	done
 
+# The calculator in a web page: the program built for WebAssembly by clang 19 with
+# wasi-libc, and the site around it, in WEB_BUILD_DIR/site/. web-test drives it in
+# headless Chromium against the native program.
+.PHONY: web web-test
+WEB_BUILD_DIR ?= build-web
+WEB_CMAKE_FLAGS ?=
+
+web:
+	cmake -S web -B $(WEB_BUILD_DIR)/wasm -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/web/wasm32-wasi.cmake \
+	  -DTHERMEXP_SITE_DIR=$(CURDIR)/$(WEB_BUILD_DIR)/site $(WEB_CMAKE_FLAGS)
+	cmake --build $(WEB_BUILD_DIR)/wasm -j $(JOBS)
+
+web-test: web build
+	sh tests/web/run_browser_tests.sh $(WEB_BUILD_DIR)/site $(BUILD_DIR)/thermexp
+
 clean:
 	rm -rf $(BUILD_DIR)

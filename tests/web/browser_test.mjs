@@ -1,0 +1,352 @@
+// The web page in headless Chromium, served on loopback by python's static server,
+// against the native program: the same requests typed into the form give the same
+// report and table, the downloads the same bytes; nothing leaves the origin; axe-core
+// finds no violation. Needs THERMEXP_SITE (the built site) and THERMEXP_PROGRAM.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const require = createRequire(import.meta.url);
+const site = process.env.THERMEXP_SITE;
+const nativeProgram = process.env.THERMEXP_PROGRAM;
+const repository = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
+const shiftJis = new TextDecoder("shift_jis");
+const utf8 = new TextDecoder("utf-8");
+
+let server, origin, profile, context, page;
+const foreignRequests = [];
+
+function findOnPath(name) {
+  for (const directory of (process.env.PATH ?? "").split(":")) {
+    const candidate = path.join(directory || ".", name);
+    if (spawnSync("test", ["-x", candidate]).status === 0) return candidate;
+  }
+  return null;
+}
+
+function native(args) {
+  const result = spawnSync(nativeProgram, args, { maxBuffer: 1 << 28 });
+  return { status: result.status, stdout: result.stdout, stderr: utf8.decode(result.stderr) };
+}
+
+// The report's records as the page shows them: their text, one line end for CR LF.
+const reportText = (bytes) => shiftJis.decode(bytes).replaceAll("\r\n", "\n");
+
+// The first offset where two texts differ, both sides shown escaped around it.
+function assertSameText(actual, expected, what) {
+  if (actual === expected) return;
+  let at = 0;
+  while (at < actual.length && at < expected.length && actual[at] === expected[at]) ++at;
+  const around = (text) => JSON.stringify(text.slice(Math.max(0, at - 20), at + 40));
+  assert.fail(`${what} differs at offset ${at}:\n  page:   ${around(actual)}\n  native: ${around(expected)}`);
+}
+
+function assertSameBytes(actual, expected, what) {
+  const a = Buffer.from(actual);
+  const b = Buffer.from(expected);
+  if (a.equals(b)) return;
+  let at = 0;
+  while (at < a.length && at < b.length && a[at] === b[at]) ++at;
+  const around = (bytes) => JSON.stringify(bytes.subarray(Math.max(0, at - 20), at + 40).toString("latin1"));
+  assert.fail(`${what} differs at byte ${at} (${a.length} and ${b.length} bytes):\n` +
+              `  page:   ${around(a)}\n  native: ${around(b)}`);
+}
+
+function csvRows(text) {
+  // The program's csv quotes no field of these requests: names hold no comma.
+  return text.split("\n").filter((line) => line !== "").map((line) => line.split(","));
+}
+
+before(async () => {
+  const executablePath = findOnPath("chromium");
+  assert.ok(executablePath, "chromium is on PATH");
+  server = spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1", "-d", site, "0"],
+                 { stdio: ["ignore", "pipe", "ignore"] });
+  origin = await new Promise((resolve, reject) => {
+    let seen = "";
+    server.stdout.on("data", (chunk) => {
+      seen += chunk;
+      const port = /port (\d+)/.exec(seen);
+      if (port) resolve(`http://127.0.0.1:${port[1]}`);
+    });
+    server.on("exit", () => reject(new Error("the static server ended")));
+  });
+  profile = mkdtempSync(path.join(tmpdir(), "thermexp-chromium-"));
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath,
+    headless: true,
+    chromiumSandbox: process.getuid() !== 0,
+    acceptDownloads: true,
+    viewport: { width: 1280, height: 900 },
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+  // Anything for another origin is refused and remembered.
+  await context.route("**/*", (route) => {
+    const url = route.request().url();
+    if (url.startsWith(origin + "/")) return route.continue();
+    foreignRequests.push(url);
+    return route.abort();
+  });
+  page = await context.newPage();
+  await page.goto(origin + "/");
+  await page.waitForSelector("html[data-ready='true']");
+});
+
+after(async () => {
+  await context?.close();
+  server?.kill();
+  if (profile) rmSync(profile, { recursive: true, force: true });
+});
+
+const workedExample = ["-m", "1", "-b", "20", "-l", "10000", "-t", "0:100:10"];
+
+async function pageResults() {
+  return page.evaluate(() => ({
+    report: document.getElementById("report").textContent,
+    table: [...document.querySelectorAll("#table tr")].map((row) =>
+      [...row.cells].map((cell) => cell.textContent)),
+    chartPaths: document.querySelectorAll("#chart svg").length,
+    status: document.getElementById("status").textContent,
+    messages: [...document.querySelectorAll(".message")].map((node) => node.textContent).join("\n"),
+  }));
+}
+
+function assertSameResults(results, args, what) {
+  const report = native([...args, "-f", "report"]);
+  const csv = native([...args, "-f", "csv"]);
+  assert.equal(csv.status, 0, `${what}: the native program calculates it`);
+  assertSameText(results.report, reportText(report.stdout), `${what}: report`);
+  assert.deepEqual(results.table, csvRows(utf8.decode(csv.stdout)), `${what}: table`);
+}
+
+test("the page opens with the worked example: its report, table and chart", async () => {
+  const results = await pageResults();
+  assertSameResults(results, workedExample, "worked example");
+  assert.equal(results.chartPaths, 1, "one chart");
+  assert.equal(results.status, "");
+});
+
+test("the material choices carry the catalogue's names and coefficients", async () => {
+  const labels = await page.$$eval("#material-choices label", (nodes) => nodes.map((node) => node.textContent));
+  const listing = csvRows(utf8.decode(native(["--materials", "-f", "csv"]).stdout)).slice(1);
+  assert.deepEqual(labels, listing.map(([number, name, , text]) => `${number}. ${name}${text} /℃`));
+});
+
+test("downloads are the native program's bytes", async () => {
+  for (const [button, format] of [["#download-csv", "csv"], ["#download-json", "json"], ["#download-svg", "svg"]]) {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
+    const saved = readFileSync(await download.path());
+    assertSameBytes(saved, native([...workedExample, "-f", format]).stdout, `downloaded ${format}`);
+    assert.equal(download.suggestedFilename(), `thermexp.${format}`);
+  }
+});
+
+test("the chart is the svg the command line writes", async () => {
+  const inline = await page.$eval("#chart svg", (svg) => ({
+    width: svg.getAttribute("width"),
+    shapes: svg.querySelectorAll("*").length,
+  }));
+  const written = new DOMParserless(utf8.decode(native([...workedExample, "-f", "svg"]).stdout));
+  assert.equal(inline.width, written.attribute("width"));
+  assert.equal(inline.shapes, written.elements - 1);
+});
+
+// Just enough of an XML reader for the test above: the root's attributes and the
+// count of elements.
+class DOMParserless {
+  constructor(text) {
+    this.text = text;
+    this.elements = (text.match(/<[a-zA-Z]/g) ?? []).length;
+  }
+  attribute(name) {
+    return new RegExp(`<svg [^>]*?\\b${name}="([^"]*)"`).exec(this.text)[1];
+  }
+}
+
+// A small seeded generator, so that a failing request can be made again.
+function generator(seed) {
+  let state = seed >>> 0;
+  const next = () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  const pick = (items) => items[Math.floor(next() * items.length)];
+  return { next, pick };
+}
+
+function randomValue(random, { allowBad }) {
+  if (allowBad && random.next() < 0.12)
+    return random.pick(["", "abc", "1..2", "1e", "+", "--5", "1e99", "1,2", " 5", "12a", "0x10", "1e-50"]);
+  const magnitude = random.pick([1, 10, 100, 1000, 100000]);
+  const value = (random.next() * 2 - 1) * magnitude;
+  return random.pick([
+    value.toFixed(random.pick([0, 1, 2, 3])),
+    value.toExponential(random.pick([1, 2, 4])),
+    String(Math.round(value)),
+    value.toPrecision(random.pick([3, 6, 9])),
+  ]);
+}
+
+function randomRequest(random) {
+  const materials = [];
+  for (let number = 1; number <= 11; ++number) if (random.next() < 0.2) materials.push(String(number));
+  const range = () => {
+    const from = Math.round((random.next() * 2 - 1) * 100);
+    const step = random.pick(["0.5", "1", "2.5", "5", "10", "0.1", "-5"]);
+    const count = Math.floor(random.next() * 16);
+    const to = String(from + Number(step) * count);
+    return `${from}:${to}:${step}`;
+  };
+  const temperatures = random.next() < 0.5 ? range()
+    : Array.from({ length: 1 + Math.floor(random.next() * 4) }, () => randomValue(random, { allowBad: false })).join(",");
+  return {
+    materials,
+    baseTemperature: randomValue(random, { allowBad: true }),
+    baseLength: randomValue(random, { allowBad: true }),
+    maxTemperature: random.next() < 0.05 ? random.pick(["1:2", "0:10:0", "a:b:c", ""]) : temperatures,
+  };
+}
+
+async function typeRequest(request, { keyByKey }) {
+  await page.$$eval("#material-choices input", (boxes, chosen) => {
+    for (const box of boxes) {
+      if (box.checked !== chosen.includes(box.value)) box.click();
+    }
+  }, request.materials);
+  for (const [id, value] of [["#base-temperature", request.baseTemperature], ["#base-length", request.baseLength],
+                             ["#max-temperature", request.maxTemperature]]) {
+    if (keyByKey) {
+      await page.fill(id, "");
+      await page.locator(id).pressSequentially(value);
+    } else {
+      await page.fill(id, value);
+    }
+  }
+}
+
+function argsOf(request) {
+  const args = request.materials.length > 0 ? ["-m", request.materials.join(",")] : [];
+  return [...args, "-b", request.baseTemperature, "-l", request.baseLength, "-t", request.maxTemperature];
+}
+
+test("random requests typed into the form give the native program's report and table", async () => {
+  const seed = Number(process.env.THERMEXP_WEB_SEED ?? 20240817);
+  const random = generator(seed);
+  let calculated = 0;
+  let refused = 0;
+  for (let i = 0; i < 40; ++i) {
+    const request = randomRequest(random);
+    await typeRequest(request, { keyByKey: i < 3 });
+    const args = argsOf(request);
+    const what = `seed ${seed}, request ${i}: thermexp ${args.map((arg) => JSON.stringify(arg)).join(" ")}`;
+    const results = await pageResults();
+    const csv = native([...args, "-f", "csv"]);
+    if (csv.status === 0) {
+      assertSameResults(results, args, what);
+      ++calculated;
+    } else if (csv.status === 2) {
+      const message = csv.stderr.split("\n")[0].replace(/^thermexp: /, "");
+      assert.ok(results.messages.includes(message) || results.status.includes(message),
+                `${what}: the page shows "${message}"; it shows ${JSON.stringify(results.messages + results.status)}`);
+      assert.equal(results.report, "", `${what}: no report for a refused request`);
+      assert.deepEqual(results.table, [], `${what}: no table for a refused request`);
+      ++refused;
+    } else {
+      assert.equal(csv.status, 132, what);
+      assertSameText(results.report, reportText(native([...args, "-f", "report"]).stdout), `${what}: failure report`);
+    }
+  }
+  assert.ok(calculated >= 8 && refused >= 4, `both kinds came up (${calculated} calculated, ${refused} refused)`);
+});
+
+test("a refused field's message stands beside that field, and the others stay clear", async () => {
+  const cases = [
+    { field: "base-temperature", value: "2x", args: ["-m", "1", "-b", "2x", "-l", "10000", "-t", "0"] },
+    { field: "base-length", value: "", args: ["-m", "1", "-b", "20", "-l", "", "-t", "0"] },
+    { field: "max-temperature", value: "0:10:0", args: ["-m", "1", "-b", "20", "-l", "10000", "-t", "0:10:0"] },
+  ];
+  for (const { field, value, args } of cases) {
+    await typeRequest({ materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0" },
+                      { keyByKey: false });
+    await page.fill(`#${field}`, value);
+    const expected = native(args).stderr.split("\n")[0].replace(/^thermexp: /, "");
+    const shown = await page.evaluate((id) => ({
+      beside: document.getElementById(`${id}-message`).textContent,
+      invalid: document.getElementById(id).getAttribute("aria-invalid"),
+      others: [...document.querySelectorAll(".message")].filter((node) => node.id !== `${id}-message`)
+        .map((node) => node.textContent).join(""),
+    }), field);
+    assert.deepEqual(shown, { beside: expected, invalid: "true", others: "" }, field);
+  }
+  await page.$$eval("#material-choices input:checked", (boxes) => boxes.forEach((box) => box.click()));
+  await page.fill("#base-length", "10000");
+  const missing = native(["-b", "20", "-l", "10000", "-t", "0"]).stderr.split("\n")[0].replace(/^thermexp: /, "");
+  assert.equal(await page.textContent("#materials-message"), missing);
+});
+
+test("the keyboard alone reaches every field and button and changes the request", async () => {
+  await page.goto(origin + "/");
+  await page.waitForSelector("html[data-ready='true']");
+  const reached = [];
+  for (let i = 0; i < 24; ++i) {
+    await page.keyboard.press("Tab");
+    reached.push(await page.evaluate(() => document.activeElement.id));
+  }
+  for (const id of ["material-1", "material-11", "base-temperature", "base-length", "max-temperature",
+                    "download-csv", "download-json", "download-svg", "print-report"])
+    assert.ok(reached.includes(id), `Tab reaches ${id}: ${reached.join(" ")}`);
+  await page.focus("#material-2");
+  await page.keyboard.press("Space");
+  assertSameResults(await pageResults(), ["-m", "1,2", "-b", "20", "-l", "10000", "-t", "0:100:10"], "material 2 added");
+});
+
+test("the print style sheet prints the report alone", async () => {
+  await page.emulateMedia({ media: "print" });
+  const shown = await page.evaluate(() =>
+    ["request", "chart", "table", "report", "print-report"].map((id) =>
+      document.getElementById(id).checkVisibility()));
+  await page.emulateMedia({ media: "screen" });
+  assert.deepEqual(shown, [false, false, false, true, false]);
+});
+
+test("axe-core finds no violation", async () => {
+  await page.goto(origin + "/");
+  await page.waitForSelector("html[data-ready='true']");
+  const source = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+  await page.evaluate(source);
+  const run = async () => page.evaluate(async () =>
+    (await window.axe.run(document)).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(" ")}`));
+  assert.deepEqual(await run(), [], "the worked example");
+  await page.fill("#base-length", "ten");
+  assert.deepEqual(await run(), [], "with a refused field");
+  await page.fill("#base-length", "10000");
+});
+
+test("no request leaves the origin, and no file of the site names another", async () => {
+  assert.deepEqual(foreignRequests, []);
+  const files = readdirSync(site);
+  assert.deepEqual(files.filter((name) => /\.(map|woff2?|ttf|otf)$/.test(name)), [], "no source map and no font");
+  // The one address in the site: the name of the SVG namespace, which the program
+  // writes into every chart and which nothing fetches.
+  const svgNamespace = "http://www.w3.org/2000/svg";
+  for (const name of files) {
+    const text = readFileSync(path.join(site, name), "latin1").replaceAll(svgNamespace, "");
+    assert.equal(/[a-z]+:\/\/|\/\/[a-z0-9-]+\.[a-z]/i.exec(text)?.[0], undefined, name);
+  }
+});
+
+test("a picture of the page for the README", async () => {
+  await page.goto(origin + "/");
+  await page.waitForSelector("html[data-ready='true']");
+  const picture = await page.screenshot({ fullPage: false });
+  writeFileSync(path.join(repository, "docs/web-form.png"), picture);
+});
