@@ -93,7 +93,11 @@ void resetSignalsInChild() {
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&defaultAction.sa_mask);
-  sigaction(SIGPIPE, &defaultAction, nullptr);
+  // Every standard signal at its default, whatever the test's own parent left
+  // ignored (a Python parent ignores SIGPIPE and SIGXFSZ, for one).
+  for (int signal = 1; signal < 32; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) sigaction(signal, &defaultAction, nullptr);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

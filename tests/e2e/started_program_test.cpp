@@ -88,7 +88,12 @@ TEST(StartedProgram, CommandGetsTheInterruptsAsTheCalculatorGotThem) {
     TemporaryDirectory directory;
     const std::string interpreter = directory.writeFile(
         "interpreter",
-        "#!/bin/sh\n/bin/sleep 0.3\nexec /bin/grep -E '^Sig(Blk|Ign)' /proc/self/status\n",
+        // Only the standard signals, 1 to 31: those from 32 up are the C library's
+        // own, which no test can set, and a parent may have left them ignored.
+        "#!/bin/sh\n/bin/sleep 0.3\n"
+        "while read -r name value; do case $name in SigBlk:|SigIgn:)\n"
+        "  printf '%s\\t%016x\\n' \"$name\" $((0x$value & 0x7fffffff));; esac\n"
+        "done < /proc/self/status\n",
         true);
     RunOptions options(firstExampleAnswers + "show\n3\n");
     options.environment = {{"COMSPEC", interpreter}};
