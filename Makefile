@@ -26,6 +26,8 @@ test: build
 bench: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target thermexp
 	python3 tests/bench/bench.py $(BUILD_DIR)/thermexp
+	@$(MAKE) --no-print-directory web >/dev/null 2>&1 && node tests/web/bench.mjs $(WEB_BUILD_DIR)/site || \
+	  echo "bench: no figures of the web page: make web or its browser failed"
 
 # The Debian package, built reproducibly: every file's time is the last commit's.
 package: $(BUILD_DIR)/CMakeCache.txt

@@ -286,6 +286,7 @@ async function start() {
   program = new Program(await WebAssembly.compile(await response.arrayBuffer()));
   showMaterials();
   recalculate();
+  performance.mark("first-result");
   document.documentElement.dataset.ready = "true";
   $("request").addEventListener("input", () => {
     const took = recalculate();

@@ -1,0 +1,105 @@
+// The web page's figures for `make bench`: node tests/web/bench.mjs SITE. Prints
+// rows of figure, measured, target and status as tests/bench/bench.py does; asserts
+// nothing. A row whose browser is missing shows "n/a".
+import { spawn, spawnSync } from "node:child_process";
+import { readFileSync, readdirSync } from "node:fs";
+import path from "node:path";
+import { gzipSync } from "node:zlib";
+
+const site = process.argv[2];
+const rows = [];
+const row = (figure, measured, target, met) =>
+  rows.push([figure, measured, target, met === null ? "n/a" : met ? "met" : "missed"]);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const TRANSFER_TARGET = 300 * 1000;
+let transfer = 0;
+const sizes = [];
+for (const name of readdirSync(site).sort()) {
+  const gzipped = gzipSync(readFileSync(path.join(site, name)), { level: 9 }).length;
+  transfer += gzipped;
+  sizes.push(`${name} ${(gzipped / 1000).toFixed(1)}`);
+}
+row("web: site transfer size, gzip -9", `${(transfer / 1000).toFixed(1)} KB (${sizes.join(", ")})`,
+    "<= 300 KB", transfer <= TRANSFER_TARGET);
+
+function findOnPath(name) {
+  for (const directory of (process.env.PATH ?? "").split(":")) {
+    const candidate = path.join(directory || ".", name);
+    if (spawnSync("test", ["-x", candidate]).status === 0) return candidate;
+  }
+  return null;
+}
+
+async function browserRows() {
+  const executablePath = findOnPath("chromium");
+  let playwright = null;
+  try {
+    playwright = await import("playwright-core");
+  } catch {
+    playwright = null;
+  }
+  if (!executablePath || !playwright) {
+    const why = executablePath ? "no playwright-core (npm ci in tests/web)" : "no chromium";
+    row("web: navigation to first result, headless Chromium", why, "<= 500 ms", null);
+    row("web: one recalculation in the page", why, "<= 1 ms", null);
+    return;
+  }
+  const server = spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1", "-d", site, "0"],
+                       { stdio: ["ignore", "pipe", "ignore"] });
+  try {
+    const origin = await new Promise((resolve) => {
+      let seen = "";
+      server.stdout.on("data", (chunk) => {
+        seen += chunk;
+        const port = /port (\d+)/.exec(seen);
+        if (port) resolve(`http://127.0.0.1:${port[1]}`);
+      });
+    });
+    const browser = await playwright.chromium.launch({
+      executablePath,
+      headless: true,
+      chromiumSandbox: process.getuid() !== 0,
+      args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync"],
+    });
+    const firsts = [];
+    for (let i = 0; i < 7; ++i) {
+      const context = await browser.newContext();  // its own empty cache
+      const page = await context.newPage();
+      await page.goto(origin + "/");
+      await page.waitForSelector("html[data-ready='true']");
+      firsts.push(await page.evaluate(() => performance.getEntriesByName("first-result")[0].startTime));
+      if (i < 6) await context.close();
+      else {
+        const times = await page.evaluate(() => {
+          const whole = [];
+          const program = [];
+          for (let j = 0; j < 300; ++j) {
+            const started = performance.now();
+            program.push(window.thermexpPage.recalculate());
+            whole.push(performance.now() - started);
+          }
+          return { whole, program };
+        });
+        const first = median(firsts);
+        row("web: navigation to first result, headless Chromium",
+            `${first.toFixed(0)} ms (median of 7 cold loads, ${Math.min(...firsts).toFixed(0)}-${Math.max(...firsts).toFixed(0)})`,
+            "<= 500 ms", first <= 500);
+        const whole = median(times.whole);
+        row("web: one recalculation in the page",
+            `${whole.toFixed(2)} ms (worked example, median of 300; the program's three runs ` +
+            `${median(times.program).toFixed(2)} ms, the rest the page's update)`,
+            "<= 1 ms", whole <= 1);
+        await context.close();
+      }
+    }
+    await browser.close();
+  } finally {
+    server.kill();
+  }
+}
+
+await browserRows();
+const widths = [0, 1, 2].map((k) => Math.max(...rows.map((r) => r[k].length)));
+for (const r of rows) console.log(`${r[0].padEnd(widths[0])}  ${r[1].padEnd(widths[1])}  ${r[2].padEnd(widths[2])}  ${r[3]}`);
