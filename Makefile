@@ -55,6 +55,14 @@ CROSS_QEMU_arm64 = /usr/bin/qemu-aarch64
 CROSS_QEMU_s390x = /usr/bin/qemu-s390x
 CROSS_BUILD_DIR ?= build-cross-$(ARCH)
 CROSS_PROGRAM = $(CURDIR)/$(CROSS_BUILD_DIR)/thermexp-under-qemu
+# Two end-to-end tests are left out by default, for qemu-user's sake: under
+# emulation the pause's line with 5,000 directories in PATH takes 13-17 s of the
+# harness's 20 s (2 s natively), and a command started by the emulated program
+# inherits qemu's own ignored signal 32, which the test of the started command's
+# signal dispositions sees.
+CROSS_E2E_LEFT_OUT = FaultCommand.LineRunsWithAHugePathAndEnvironment
+CROSS_E2E_LEFT_OUT := $(CROSS_E2E_LEFT_OUT):StartedProgram.CommandGetsTheInterruptsAsTheCalculatorGotThem
+CROSS_E2E_ARGS ?= --gtest_filter=-$(CROSS_E2E_LEFT_OUT)
 
 cross: build
 	@test -n "$(CROSS_TRIPLE_$(ARCH))" || { echo "make cross: ARCH is arm64 or s390x" >&2; exit 2; }
@@ -65,7 +73,8 @@ cross: build
 	printf '#!/bin/sh\nexec %s %s "$$@"\n' $(CROSS_QEMU_$(ARCH)) \
 	  "$(CURDIR)/$(CROSS_BUILD_DIR)/thermexp" > $(CROSS_PROGRAM)
 	chmod +x $(CROSS_PROGRAM)
-	THERMEXP_PROGRAM="$(CROSS_PROGRAM)" $(BUILD_DIR)/tests/e2e_tests
+	@echo "cross: the end-to-end tests against the $(ARCH) program ($(CROSS_E2E_ARGS))"
+	THERMEXP_PROGRAM="$(CROSS_PROGRAM)" $(BUILD_DIR)/tests/e2e_tests $(CROSS_E2E_ARGS)
 	for script in formats chart; do \
 	  status=0; python3 tests/command_line/$${script}_test.py "$(CROSS_PROGRAM)" || status=$$?; \
 	  [ $$status -eq 0 ] || [ $$status -eq 77 ] || exit 1; \

@@ -100,12 +100,13 @@ inline Extended addMagnitudes(bool negative, const Extended& larger, const Exten
 }
 
 // The x87 rule for a NaN operand: the NaN operand, or of two the one with the
-// larger significand (the first on a tie). Both are quiet here: a signalling NaN
-// was quieted when it became an Extended.
+// larger significand, and of two with the same significand the positive one. Both
+// are quiet here: a signalling NaN was quieted when it became an Extended.
 Extended propagateNaN(const Extended& a, const Extended& b) {
   if (a.kind() != Extended::Kind::notANumber) return b;
   if (b.kind() != Extended::Kind::notANumber) return a;
-  return b.significand() > a.significand() ? b : a;
+  if (a.significand() != b.significand()) return b.significand() > a.significand() ? b : a;
+  return a.negative() ? b : a;
 }
 
 template <int precision, int exponentBits>

@@ -107,6 +107,10 @@ TEST(ExtendedTest, NotANumbers) {
   EXPECT_EQ(describe(larger), describe(quiet + larger));
   EXPECT_EQ(describe(quiet), describe(Extended(1.0f) - quiet));
   EXPECT_EQ(describe(quiet), describe(quiet * Extended(0.0f)));
+  // Of two with the same significand, the positive one, in either order.
+  EXPECT_EQ(describe(-quiet), describe(quiet + -quiet));
+  EXPECT_EQ(describe(-quiet), describe(quiet * -quiet));
+  EXPECT_EQ(describe(-quiet), describe(-quiet - quiet));
 }
 
 // Rounding to the stored formats at the ends of their exponents.
@@ -178,7 +182,12 @@ class Operands {
   explicit Operands(std::uint64_t seed) : random_(seed) {}
 
   Extended next(const Extended* near) {
-    switch (random_() % 8) {
+    switch (random_() % 9) {
+      case 8: {
+        // NaNs of a few payloads and either sign, so that two often tie.
+        const std::uint64_t sign = (random_() & 1) << 63;
+        return Extended(std::bit_cast<double>(sign | 0x7FF8000000000000u | random_() % 3));
+      }
       case 0:
         return Extended(std::bit_cast<float>(static_cast<std::uint32_t>(random_())));
       case 1:
