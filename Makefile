@@ -76,7 +76,8 @@ cross: build
 	@echo "cross: the end-to-end tests against the $(ARCH) program ($(CROSS_E2E_ARGS))"
 	THERMEXP_PROGRAM="$(CROSS_PROGRAM)" $(BUILD_DIR)/tests/e2e_tests $(CROSS_E2E_ARGS)
 	for script in formats chart; do \
-	  status=0; python3 tests/command_line/$${script}_test.py "$(CROSS_PROGRAM)" || status=$$?; \
+	  status=0; python3 tests/command_line/under_emulation.py \
+	    tests/command_line/$${script}_test.py "$(CROSS_PROGRAM)" || status=$$?; \
 	  [ $$status -eq 0 ] || [ $$status -eq 77 ] || exit 1; \
 	done
 
