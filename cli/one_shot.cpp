@@ -8,6 +8,7 @@
 
 #include "calc/calculation.h"
 #include "calc/catalogue.h"
+#include "cli/pdf_output.h"
 #include "cli/svg_chart.h"
 #include "cli/table_writers.h"
 #include "textio/field_conversion.h"
@@ -39,13 +40,13 @@ float valueOf(const std::string& text) {
   return value;
 }
 
-calc::CalcState stateFor(const Request& request, const calc::MaterialEntry& entry,
+calc::CalcState stateFor(const Request& request, const Material& material,
                          float maxTemperature) {
   calc::CalcState state{};
   state.baseTemperature = request.baseTemperature;
   state.baseLength = request.baseLength;
-  state.materialNo = entry.number;
-  state.coefficient = entry.coefficient;
+  state.materialNo = material.number;
+  state.coefficient = material.coefficient;
   state.maxTemperature = maxTemperature;
   return state;
 }
@@ -55,7 +56,7 @@ calc::CalcState stateFor(const Request& request, const calc::MaterialEntry& entr
 // Gives the ends of the temperatures and of the elongations, for the chart's scales:
 // the temperatures exactly as the request gives them, the elongations as the table
 // writes them, and each line's elongations at both ends.
-ChartFrame checkTheEnds(const Request& request) {
+ChartFrame checkTheEnds(const Request& request, const std::vector<Material>& materials) {
   const Temperatures& temperatures = request.maxTemperatures;
   ChartFrame frame;
   if (temperatures.range) {
@@ -68,15 +69,14 @@ ChartFrame checkTheEnds(const Request& request) {
   }
   const float lowestTemperature = valueOf(frame.lowestTemperature);
   const float highestTemperature = valueOf(frame.highestTemperature);
-  auto elongationAt = [&](const calc::MaterialEntry& entry, float temperature) {
+  auto elongationAt = [&](const Material& entry, float temperature) {
     calc::CalcState state = stateFor(request, entry, temperature);
     calc::computeExpansion(state);
     return state.elongation;
   };
   float lowestElongation = 0, highestElongation = 0;
-  for (std::int32_t number : request.materials) {
-    const calc::MaterialEntry& entry = *calc::findMaterial(number);
-    const ChartLine line{number, elongationAt(entry, lowestTemperature),
+  for (const Material& entry : materials) {
+    const ChartLine line{entry.key, elongationAt(entry, lowestTemperature),
                          elongationAt(entry, highestTemperature)};
     const auto [low, high] = std::minmax(line.lowestEnd, line.highestEnd);
     lowestElongation = frame.lines.empty() ? low : std::min(lowestElongation, low);
@@ -88,12 +88,13 @@ ChartFrame checkTheEnds(const Request& request) {
   frame.baseTemperature = request.baseTemperature;
   frame.baseLength = request.baseLength;
   frame.pointsPerLine = temperatures.count();
+  frame.materials = materials;
   return frame;
 }
 
-void writeTable(const Request& request, TableWriter& writer) {
-  for (std::int32_t number : request.materials) {
-    const calc::MaterialEntry& entry = *calc::findMaterial(number);
+void writeTable(const Request& request, const std::vector<Material>& materials,
+                TableWriter& writer) {
+  for (const Material& entry : materials) {
     auto writeRow = [&](float temperature) {
       calc::CalcState state = stateFor(request, entry, temperature);
       calc::computeExpansion(state);
@@ -138,22 +139,28 @@ void runRequest(const Request& request, textio::Platform& raw) {
     case Request::Action::Calculate:
       break;
   }
-  const ChartFrame frame = checkTheEnds(request);
+  const std::vector<Material> materials = materialsOf(request);
+  const ChartFrame frame = checkTheEnds(request, materials);
   if (request.format == Format::Report) {
     ReportWriter writer;
-    writeTable(request, writer);
+    writeTable(request, materials, writer);
     textio::endProgram(0);
   }
   auto out = std::make_unique<RawOutput>(raw);
+  if (request.format == Format::Pdf) {
+    PdfWriter writer(raw, *out);
+    writeTable(request, materials, writer);
+    endWith(raw, 0);
+  }
   if (request.format == Format::Csv) {
     CsvWriter writer(*out);
-    writeTable(request, writer);
+    writeTable(request, materials, writer);
   } else if (request.format == Format::Svg) {
     SvgWriter writer(*out, frame);
-    writeTable(request, writer);
+    writeTable(request, materials, writer);
   } else {
     JsonWriter writer(*out);
-    writeTable(request, writer);
+    writeTable(request, materials, writer);
   }
   endWith(raw, 0);
 }

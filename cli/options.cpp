@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/own_material.h"
 #include "textio/field_conversion.h"
 
 namespace cli {
@@ -12,6 +13,7 @@ namespace cli {
 const char helpText[] =
     "Usage: thermexp                          the interactive calculator\n"
     "  or:  thermexp -m LIST -b T -l L -t LIST [-f FORMAT]\n"
+    "  or:  thermexp [-m LIST] -a ALPHA [--name TEXT]... -b T -l L -t LIST [-f FORMAT]\n"
     "  or:  thermexp --materials [-f FORMAT]\n"
     "  or:  thermexp --help | --version\n"
     "\n"
@@ -21,13 +23,22 @@ const char helpText[] =
     "\n"
     "  -m, --material=LIST          material numbers 1 to 11, separated by commas,\n"
     "                               or all\n"
+    "  -a, --coefficient=ALPHA      a material of your own: its coefficient of linear\n"
+    "                               expansion per degree C (23.1e-6, 0.0000231),\n"
+    "                               taken as the nearest single-precision value;\n"
+    "                               its rows follow those of -m; repeat for more\n"
+    "      --name=TEXT              the name of the -a before it (UTF-8, at most 30\n"
+    "                               columns, a full-width character taking two);\n"
+    "                               default \"coefficient ALPHA\"\n"
     "  -b, --base-temperature=T     the reference temperature, degrees C\n"
     "  -l, --base-length=L          the reference length, mm\n"
     "  -t, --max-temperature=LIST   maximum temperatures, degrees C, separated by\n"
     "                               commas, or one range FROM:TO:STEP\n"
     "  -f, --format=FORMAT          report (Shift-JIS, as the interactive report),\n"
-    "                               csv or json (UTF-8), or svg (a chart of the\n"
-    "                               elongation against the maximum temperature);\n"
+    "                               csv or json (UTF-8), svg (a chart of the\n"
+    "                               elongation against the maximum temperature), or\n"
+    "                               pdf (the reports as printed, one a page, laid\n"
+    "                               out by thermexp-pdf; not to a terminal);\n"
     "                               with --materials: text, csv or json\n"
     "      --materials              list the eleven materials and their coefficients\n"
     "  -h, --help                   show this help and exit\n"
@@ -36,22 +47,26 @@ const char helpText[] =
     "A value is [sign] digits [. digits] with an optional exponent (e or E), at most\n"
     "100 bytes; each value of a range is handed on as a plain decimal, which must fit\n"
     "in 100 bytes too. A table has at most 10000000 rows, a chart at most 10000\n"
-    "points for each material.\n"
+    "points for each material, a PDF at most 10000 reports. In the report and the\n"
+    "PDF a name of your own must have a Shift-JIS form of at most 31 bytes.\n"
     "\n"
-    "Exit status: 0 done, 1 a write failed or memory ran out, 2 the command line was\n"
-    "refused, 132 a result beyond single precision.\n";
+    "Exit status: 0 done, 1 a write failed, memory ran out or thermexp-pdf is missing\n"
+    "or failed, 2 the command line was refused, 132 a result beyond single precision.\n";
 
 const char versionText[] = "thermexp 4.13\nLicense: MIT\n";
 
 namespace {
 
 constexpr int materialsOption = 'M';
+constexpr int nameOption = 'N';
 
 const option longOptions[] = {
     {"material", required_argument, nullptr, 'm'},
     {"base-temperature", required_argument, nullptr, 'b'},
     {"base-length", required_argument, nullptr, 'l'},
     {"max-temperature", required_argument, nullptr, 't'},
+    {"coefficient", required_argument, nullptr, 'a'},
+    {"name", required_argument, nullptr, nameOption},
     {"format", required_argument, nullptr, 'f'},
     {"materials", no_argument, nullptr, materialsOption},
     {"help", no_argument, nullptr, 'h'},
@@ -61,7 +76,7 @@ const option longOptions[] = {
 
 // Every argument in order (a leading '-': operands come as option 1); a leading
 // ':' after it tells a missing argument from an unknown option.
-constexpr char shortOptions[] = "-:m:b:l:t:f:hV";
+constexpr char shortOptions[] = "-:m:b:l:t:a:f:hV";
 
 const char* longNameOf(int value) {
   for (const option& entry : longOptions)
@@ -193,10 +208,43 @@ std::string parseFormat(std::string_view text, bool listing, Format& format) {
   else if (text == "json") format = Format::Json;
   else if (!listing && text == "report") format = Format::Report;
   else if (!listing && text == "svg") format = Format::Svg;
+  else if (!listing && text == "pdf") format = Format::Pdf;
   else if (listing && text == "text") format = Format::Text;
   else
     return "invalid format " + quoted(text) +
-           (listing ? " (choose text, csv or json)" : " (choose report, csv, json or svg)");
+           (listing ? " (choose text, csv or json)" : " (choose report, csv, json, svg or pdf)");
+  return {};
+}
+
+std::string parseCoefficient(std::string_view text, std::vector<OwnMaterial>& own) {
+  const std::optional<float> coefficient = ownCoefficient(text);
+  if (!coefficient) return "invalid coefficient " + quoted(text);
+  own.push_back({*coefficient, catalogueCoefficientText(*coefficient),
+                 "coefficient " + std::string(text)});
+  return {};
+}
+
+std::string parseName(std::string_view text, OwnMaterial& material) {
+  const std::optional<std::size_t> columns = displayColumns(text);
+  if (text.empty() || !columns || *columns > nameColumns)
+    return "invalid name " + quoted(text) + " (1 to 30 columns of UTF-8 text, no control characters)";
+  material.name = text;
+  return {};
+}
+
+// The report writes each name in Shift-JIS in the field of the catalogue's names.
+std::string checkReportNames(const std::vector<OwnMaterial>& own) {
+  for (const OwnMaterial& material : own) {
+    const std::optional<std::string> bytes = shiftJisName(material.name);
+    if (!bytes)
+      return "the name " + quoted(material.name) +
+             " has a character that the report cannot write in Shift-JIS (give -f csv, json "
+             "or svg, or another --name)";
+    if (bytes->size() > reportNameBytes)
+      return "the name " + quoted(material.name) +
+             " is too long for the report (at most 31 bytes in Shift-JIS, as the longest "
+             "catalogue name)";
+  }
   return {};
 }
 
@@ -214,6 +262,7 @@ std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
   request.format = listing ? Format::Text : Format::Report;
   bool given[4] = {};  // -m -b -l -t
   bool calculationOption = false;
+  bool named = false;  // the last --coefficient has its --name
   optind = 0;
   for (int before = 1, c; (c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1;
        before = optind) {
@@ -260,6 +309,21 @@ std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
         given[3] = calculationOption = true;
         refusal = parseTemperatures(optarg, request.maxTemperatures);
         break;
+      case 'a':
+        calculationOption = true;
+        named = false;
+        refusal = parseCoefficient(optarg, request.ownMaterials);
+        break;
+      case nameOption:
+        calculationOption = true;
+        if (request.ownMaterials.empty())
+          refusal = "--name must follow the --coefficient (-a) that it names";
+        else if (named)
+          refusal = "--name given twice for one --coefficient (-a)";
+        else
+          refusal = parseName(optarg, request.ownMaterials.back());
+        named = true;
+        break;
       case 'f':
         refusal = parseFormat(optarg, listing, request.format);
         break;
@@ -282,16 +346,23 @@ std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
     request.action = Request::Action::ListMaterials;
     return request;
   }
-  const char* const missing[] = {"missing option --material (-m)",
+  const char* const missing[] = {"missing option --material (-m) or --coefficient (-a)",
                                  "missing option --base-temperature (-b)",
                                  "missing option --base-length (-l)",
                                  "missing option --max-temperature (-t)"};
   for (int i = 0; i < 4; ++i)
-    if (!given[i]) return Refusal{missing[i]};
-  if (request.materials.size() > maxRows / request.maxTemperatures.count())
+    if (!given[i] && (i != 0 || request.ownMaterials.empty())) return Refusal{missing[i]};
+  if (request.materialCount() > maxRows / request.maxTemperatures.count())
     return Refusal{"the table would have more than 10000000 rows"};
   if (request.format == Format::Svg && request.maxTemperatures.count() > maxChartPoints)
     return Refusal{"the chart would have more than 10000 points per material"};
+  if (request.format == Format::Pdf &&
+      request.materialCount() > maxPdfReports / request.maxTemperatures.count())
+    return Refusal{"the PDF would have more than 10000 reports"};
+  if (request.format == Format::Report || request.format == Format::Pdf) {
+    std::string refusal = checkReportNames(request.ownMaterials);
+    if (!refusal.empty()) return Refusal{refusal};
+  }
   return request;
 }
 

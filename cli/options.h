@@ -2,6 +2,7 @@
 // written here, so any argument vector can be parsed as often as wanted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +16,21 @@ namespace cli {
 inline constexpr std::uint64_t maxRows = 10000000;
 inline constexpr std::uint64_t maxChartPoints = 10000;  // per material, in a chart
 
-enum class Format { Report, Csv, Json, Svg, Text };
+enum class Format { Report, Csv, Json, Svg, Pdf, Text };
+
+// The longest name of a material in the report: the catalogue's longest, in bytes.
+inline constexpr std::size_t reportNameBytes = 31;
+// The most display columns of a name given with --name.
+inline constexpr std::size_t nameColumns = 30;
+// The most reports of one PDF: each is a page of its own.
+inline constexpr std::uint64_t maxPdfReports = 10000;
+
+// A material of the user's own, given by its coefficient (-a) and named by --name.
+struct OwnMaterial {
+  float coefficient = 0;        // per degree C, the nearest single to the text given
+  std::string coefficientText;  // as the catalogue writes one: "23.1E-06"
+  std::string name;             // UTF-8
+};
 
 // The maximum temperatures of a calculation: values given one by one, or a range.
 struct Temperatures {
@@ -28,10 +43,13 @@ struct Request {
   enum class Action { Calculate, ListMaterials, Help, Version };
   Action action = Action::Calculate;
   std::vector<std::int32_t> materials;  // in the order given, 1..11
+  std::vector<OwnMaterial> ownMaterials;  // after the catalogue's, in the order given
   float baseTemperature = 0;
   float baseLength = 0;
   Temperatures maxTemperatures;
   Format format = Format::Report;
+  // The materials of the table: the catalogue's, then one's own.
+  std::size_t materialCount() const { return materials.size() + ownMaterials.size(); }
 };
 
 // Why a command line was refused: the text after "thermexp: ".

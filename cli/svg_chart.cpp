@@ -312,20 +312,24 @@ LineStyle lineStyle(std::size_t line) {
 
 std::vector<std::vector<std::int32_t>> coincidingLines(const std::vector<ChartLine>& lines) {
   // For each pair of ends, how many of its lines each material has.
-  using Counts = std::array<std::size_t, std::tuple_size_v<calc::MaterialCatalogue> + 1>;
+  using Counts = std::map<std::int32_t, std::size_t>;
   std::map<std::pair<float, float>, Counts> groups;
   for (const ChartLine& line : lines)
-    ++groups.try_emplace({line.lowestEnd, line.highestEnd}, Counts{})
-          .first->second[static_cast<std::size_t>(line.material)];
+    ++groups.try_emplace({line.lowestEnd, line.highestEnd}, Counts{}).first->second[line.material];
   std::vector<std::vector<std::int32_t>> others(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Counts& counts = groups.find({lines[i].lowestEnd, lines[i].highestEnd})->second;
-    for (std::size_t material = 1; material < counts.size(); ++material) {
-      const std::size_t own = static_cast<std::int32_t>(material) == lines[i].material ? 1 : 0;
-      if (counts[material] > own) others[i].push_back(static_cast<std::int32_t>(material));
+    for (const auto& [material, count] : counts) {
+      const std::size_t itself = material == lines[i].material ? 1 : 0;
+      if (count > itself) others[i].push_back(material);
     }
   }
   return others;
+}
+
+std::string keyLabel(std::int32_t key) {
+  constexpr auto catalogued = static_cast<std::int32_t>(std::tuple_size_v<calc::MaterialCatalogue>);
+  return key > catalogued ? "a" + std::to_string(key - catalogued) : std::to_string(key);
 }
 
 SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
@@ -424,19 +428,18 @@ SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
   right = std::max(right, legendLeft + widthOf(heading));
   const std::vector<std::vector<std::int32_t>> coinciding = coincidingLines(frame_.lines);
   const double textLeft = legendLeft + legendSample + legendTextGap;
-  auto entryText = [](const calc::MaterialEntry& entry) {
-    return std::to_string(entry.number) + " " + nameInUtf8(entry) + " " +
-           std::string(calc::coefficientText(entry));
+  auto entryText = [](const Material& material) {
+    return keyLabel(material.key) + " " + material.name + " " + material.coefficientText;
   };
   // The lines that lie on others are named in a column of their own.
   double sameLeft = 0;
-  for (const ChartLine& line : frame_.lines)
-    sameLeft = std::max(sameLeft, textLeft + widthOf(entryText(*calc::findMaterial(line.material))) + fontSize);
+  for (const Material& material : frame_.materials)
+    sameLeft = std::max(sameLeft, textLeft + widthOf(entryText(material)) + fontSize);
   for (std::size_t line = 0; line < lines; ++line) {
-    const calc::MaterialEntry& entry = *calc::findMaterial(frame_.lines[line].material);
+    const Material& entry = frame_.materials[line];
     const LineStyle style = lineStyle(line);
     const double y = legendTop + static_cast<double>(line + 1) * legendStep;
-    body += "<g class=\"legend\" data-material=\"" + std::to_string(entry.number) + "\">";
+    body += "<g class=\"legend\" data-material=\"" + keyLabel(entry.key) + "\">";
     body += "<path d=\"M" + pixels(legendLeft) + "," + pixels(y) + " L" +
             pixels(legendLeft + legendSample / 2) + "," + pixels(y) + " L" +
             pixels(legendLeft + legendSample) + "," + pixels(y) + "\" fill=\"none\" stroke=\"";
@@ -445,16 +448,16 @@ SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
     if (!style.dash.empty()) body += " stroke-dasharray=\"" + std::string(style.dash) + "\"";
     if (markers) body += " marker-mid=\"url(#marker" + std::to_string(line % styles) + ")\"";
     body += "/><text x=\"" + pixels(textLeft) + "\" y=\"" + pixels(y + fontSize / 3) +
-            "\" xml:space=\"preserve\">" + std::to_string(entry.number) + " <tspan class=\"name\">";
-    body += escaped(nameInUtf8(entry));
+            "\" xml:space=\"preserve\">" + keyLabel(entry.key) + " <tspan class=\"name\">";
+    body += escaped(entry.name);
     body += "</tspan> ";
-    body += calc::coefficientText(entry);
+    body += entry.coefficientText;
     body += "</text>";
     double entryRight = textLeft + widthOf(entryText(entry));
     if (!coinciding[line].empty()) {
       std::string same = "=";
       for (std::size_t i = 0; i < coinciding[line].size(); ++i)
-        same += (i == 0 ? " " : ", ") + std::to_string(coinciding[line][i]);
+        same += (i == 0 ? " " : ", ") + keyLabel(coinciding[line][i]);
       body += "<text class=\"coincides\" x=\"" + pixels(sameLeft) + "\" y=\"" +
               pixels(y + fontSize / 3) + "\">" + same + "</text>";
       entryRight = sameLeft + widthOf(same);
@@ -499,10 +502,10 @@ void SvgWriter::point(double x, double y) {
   out_.append(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
-void SvgWriter::row(const calc::MaterialEntry& entry, const calc::CalcState& state) {
+void SvgWriter::row(const Material& material, const calc::CalcState& state) {
   if (pointsInLine_ == 0) {
     const LineStyle style = lineStyle(line_);
-    std::string start = "<polyline data-material=\"" + std::to_string(entry.number) +
+    std::string start = "<polyline data-material=\"" + keyLabel(material.key) +
                         "\" fill=\"none\" stroke=\"" + std::string(style.colour) +
                         "\" stroke-width=\"2\"";
     if (!style.dash.empty()) start += " stroke-dasharray=\"" + std::string(style.dash) + "\"";

@@ -60,16 +60,20 @@ struct LineStyle {
 inline constexpr int markerShapes = 5;
 LineStyle lineStyle(std::size_t line);
 
-// A line of the chart: its material and its elongations at the lowest and at the
-// highest temperature. Lines whose ends agree lie on each other.
+// A line of the chart: its material (Material::key) and its elongations at the
+// lowest and at the highest temperature. Lines whose ends agree lie on each other.
 struct ChartLine {
   std::int32_t material = 0;
   float lowestEnd = 0, highestEnd = 0;
 };
 
 // For each line, the materials of the other lines that lie on it, each once, in
-// order of their numbers (its own material too, where it is drawn twice).
+// order of their keys (its own material too, where it is drawn twice).
 std::vector<std::vector<std::int32_t>> coincidingLines(const std::vector<ChartLine>& lines);
+
+// How the chart names a material by its key: its number, or a1, a2 ... for the
+// first, second ... of one's own.
+std::string keyLabel(std::int32_t key);
 
 // What the chart needs to know before its first point.
 struct ChartFrame {
@@ -80,13 +84,14 @@ struct ChartFrame {
   std::string lowestElongation, highestElongation;
   std::uint64_t pointsPerLine = 0;
   std::vector<ChartLine> lines;  // in order
+  std::vector<Material> materials;  // of each line
 };
 
 class SvgWriter final : public TableWriter {
  public:
   // Writes the document's head: axes, grid, ticks, titles, caption, legend.
   SvgWriter(RawOutput& out, const ChartFrame& frame);
-  void row(const calc::MaterialEntry& entry, const calc::CalcState& state) override;
+  void row(const Material& material, const calc::CalcState& state) override;
   void finish() override;
 
  private:

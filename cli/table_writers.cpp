@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "calc/report.h"
 #include "calc/screen.h"
+#include "cli/own_material.h"
 #include "textio/channel.h"
 #include "textio/cp932.h"
 #include "textio/records.h"
@@ -139,23 +142,72 @@ std::string numberText(float value) {
   return std::string(text, static_cast<std::size_t>(result.ptr - text));
 }
 
-std::string_view RowLead::of(const calc::MaterialEntry& entry, const calc::CalcState& state) {
+Material catalogueMaterial(const calc::MaterialEntry& entry) {
+  return {entry.number,
+          entry.number,
+          entry.coefficient,
+          nameInUtf8(entry),
+          std::string(entry.reportName),
+          std::string(calc::coefficientText(entry))};
+}
+
+Material ownMaterial(const OwnMaterial& material, std::int32_t n) {
+  return {0,
+          static_cast<std::int32_t>(std::tuple_size_v<calc::MaterialCatalogue>) + n,
+          material.coefficient,
+          material.name,
+          shiftJisName(material.name).value_or(std::string()),
+          material.coefficientText};
+}
+
+std::vector<Material> materialsOf(const Request& request) {
+  std::vector<Material> materials;
+  for (std::int32_t number : request.materials)
+    materials.push_back(catalogueMaterial(*calc::findMaterial(number)));
+  std::int32_t n = 0;
+  for (const OwnMaterial& material : request.ownMaterials)
+    materials.push_back(ownMaterial(material, ++n));
+  return materials;
+}
+
+void writeReportOf(std::int32_t channelNumber, const Material& material,
+                   const calc::CalcState& state) {
+  if (!material.own()) {
+    calc::writeReportRecords(channelNumber, state);
+    return;
+  }
+  textio::Channel& channel = textio::channelNamed(channelNumber);
+  textio::writeLayout(channel, calc::reportHeaderLayout);
+  calc::writeMaterialLine(channelNumber, 0);  // the head record alone
+  const std::string named = material.reportName + "( " + material.coefficientText + " )";
+  const textio::LayoutItem nameLayout[] = {textio::TextItem{" "}, textio::SkipItem{20},
+                                           textio::TextItem{named}};
+  textio::writeLayout(channel, nameLayout);
+  const float conditions[] = {state.baseTemperature, state.baseLength};
+  textio::writeLayout(channel, calc::conditionsLayout, conditions);
+  const float results[] = {state.maxTemperature, state.hotLength, state.elongation};
+  textio::writeLayout(channel, calc::resultsLayout, results);
+}
+
+std::string_view RowLead::of(const Material& material, const calc::CalcState& state) {
   const float figures[3] = {state.coefficient, state.baseTemperature, state.baseLength};
   // The bits are compared on purpose: -0 and 0 print apart.
-  if (!text_.empty() && material_ == entry.number &&
+  if (!text_.empty() && key_ == material.key &&
       // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison,cert-exp42-c,cert-flp37-c)
       std::memcmp(figures, figures_, sizeof figures) == 0)
     return text_;
-  material_ = entry.number;
+  key_ = material.key;
   std::memcpy(figures_, figures, sizeof figures);
-  const std::string name = nameInUtf8(entry);
+  const std::string& name = material.name;
+  const std::string number = material.own() ? std::string() : integerText(material.number);
   if (json_) {
-    text_ = "{\"material\":" + integerText(entry.number) + ",\"name\":" + jsonString(name) +
+    text_ = "{\"material\":" + (material.own() ? std::string("null") : number) +
+            ",\"name\":" + jsonString(name) +
             ",\"coefficient\":" + numberText(figures[0]) +
             ",\"base_temperature_c\":" + numberText(figures[1]) +
             ",\"base_length_mm\":" + numberText(figures[2]) + ",\"max_temperature_c\":";
   } else {
-    text_ = integerText(entry.number) + "," + csvField(name) + "," + numberText(figures[0]) + "," +
+    text_ = number + "," + csvField(name) + "," + numberText(figures[0]) + "," +
             numberText(figures[1]) + "," + numberText(figures[2]) + ",";
   }
   return text_;
@@ -167,8 +219,8 @@ CsvWriter::CsvWriter(RawOutput& out) : out_(out) {
       "elongation_mm\n");
 }
 
-void CsvWriter::row(const calc::MaterialEntry& entry, const calc::CalcState& state) {
-  out_.append(lead_.of(entry, state));
+void CsvWriter::row(const Material& material, const calc::CalcState& state) {
+  out_.append(lead_.of(material, state));
   appendNumber(out_, state.maxTemperature);
   out_.append(',');
   appendNumber(out_, state.hotLength);
@@ -181,10 +233,10 @@ void CsvWriter::finish() { out_.flush(); }
 
 JsonWriter::JsonWriter(RawOutput& out) : out_(out) { out_.append("[\n"); }
 
-void JsonWriter::row(const calc::MaterialEntry& entry, const calc::CalcState& state) {
+void JsonWriter::row(const Material& material, const calc::CalcState& state) {
   if (!first_) out_.append(",\n");
   first_ = false;
-  out_.append(lead_.of(entry, state));
+  out_.append(lead_.of(material, state));
   appendNumber(out_, state.maxTemperature);
   out_.append(",\"length_mm\":");
   appendNumber(out_, state.hotLength);
@@ -198,10 +250,10 @@ void JsonWriter::finish() {
   out_.flush();
 }
 
-void ReportWriter::row(const calc::MaterialEntry&, const calc::CalcState& state) {
+void ReportWriter::row(const Material& material, const calc::CalcState& state) {
   if (!first_) calc::writeBlankLine();
   first_ = false;
-  calc::writeReportRecords(0, state);
+  writeReportOf(0, material, state);
 }
 
 void ReportWriter::finish() { textio::releaseChannel(0); }

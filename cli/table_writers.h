@@ -12,6 +12,7 @@
 
 #include "calc/catalogue.h"
 #include "calc/state.h"
+#include "cli/options.h"
 #include "textio/platform.h"
 
 namespace cli {
@@ -95,11 +96,36 @@ std::string nameInUtf8(const calc::MaterialEntry& entry);
 void appendNumber(RawOutput& out, float value);
 std::string numberText(float value);
 
+// A material of a table: one of the catalogue's or one of the user's own.
+struct Material {
+  std::int32_t number = 0;  // 1..11; 0 for one's own
+  // What tells the materials apart in a chart: the number, or 11 + n for the n-th of
+  // one's own.
+  std::int32_t key = 0;
+  float coefficient = 0;
+  std::string name;             // UTF-8, as nameInUtf8 gives a catalogue name
+  std::string reportName;       // Shift-JIS, as the report writes it
+  std::string coefficientText;  // as the catalogue screen shows it
+  bool own() const { return number == 0; }
+};
+Material catalogueMaterial(const calc::MaterialEntry& entry);
+// The n-th (from 1) material of one's own; its name checked for the report already
+// where the report is written.
+Material ownMaterial(const OwnMaterial& material, std::int32_t n);
+// The materials of a request, the catalogue's first, each in the order given.
+std::vector<Material> materialsOf(const Request& request);
+
+// The thirteen records of a report on the channel that the channel number names, as
+// the dialogue writes them; for a material of one's own, its name in the name
+// field and its coefficient after it: "alu( 23.1E-06 )".
+void writeReportOf(std::int32_t channelNumber, const Material& material,
+                   const calc::CalcState& state);
+
 class TableWriter {
  public:
   virtual ~TableWriter() = default;
   // One row: the material's entry and the state that computeExpansion left.
-  virtual void row(const calc::MaterialEntry& entry, const calc::CalcState& state) = 0;
+  virtual void row(const Material& material, const calc::CalcState& state) = 0;
   // After the last row.
   virtual void finish() = 0;
 };
@@ -111,12 +137,12 @@ class RowLead {
  public:
   // json: keys and quotes as a json object has them; else csv.
   explicit RowLead(bool json) : json_(json) {}
-  std::string_view of(const calc::MaterialEntry& entry, const calc::CalcState& state);
+  std::string_view of(const Material& material, const calc::CalcState& state);
 
  private:
   bool json_;
   std::string text_;
-  std::int32_t material_ = 0;
+  std::int32_t key_ = 0;
   float figures_[3] = {};
 };
 
@@ -124,7 +150,7 @@ class CsvWriter final : public TableWriter {
  public:
   // Writes the header row.
   explicit CsvWriter(RawOutput& out);
-  void row(const calc::MaterialEntry& entry, const calc::CalcState& state) override;
+  void row(const Material& material, const calc::CalcState& state) override;
   void finish() override;
 
  private:
@@ -135,7 +161,7 @@ class CsvWriter final : public TableWriter {
 class JsonWriter final : public TableWriter {
  public:
   explicit JsonWriter(RawOutput& out);
-  void row(const calc::MaterialEntry& entry, const calc::CalcState& state) override;
+  void row(const Material& material, const calc::CalcState& state) override;
   void finish() override;
 
  private:
@@ -147,7 +173,7 @@ class JsonWriter final : public TableWriter {
 // The report's records on the console, reports separated by one empty record.
 class ReportWriter final : public TableWriter {
  public:
-  void row(const calc::MaterialEntry& entry, const calc::CalcState& state) override;
+  void row(const Material& material, const calc::CalcState& state) override;
   void finish() override;
 
  private:

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "calc/catalogue.h"
+#include "cli/table_writers.h"
 #include "tests/support/bytes.h"
 #include "tests/support/dialogue_run.h"
 #include "tests/support/fake_platform.h"
@@ -186,6 +188,64 @@ TEST_F(OneShot, ARangeIsTheValuesTyped) {
   }
 }
 
+// A coefficient of one's own gives the catalogue's digits for the same coefficient:
+// -a 12.2e-6 against material 1, row for row, in every format.
+TEST_F(OneShot, AMaterialOfOnesOwnCalculatesAsTheCatalogueDoes) {
+  const std::vector<std::string> table = {"-b", "-12.5", "-l", "85000", "-t", "-40:120:2.5"};
+  auto request = [&](std::vector<std::string> words, const char* format) {
+    words.insert(words.end(), table.begin(), table.end());
+    words.insert(words.end(), {"-f", format});
+    return words;
+  };
+  const CommandRun catalogue = run(request({"-m", "1"}, "csv"));
+  const CommandRun own = run(request({"-a", "12.2e-6"}, "csv"));
+  ASSERT_EQ(0, own.status) << own.errorOutput;
+  const std::vector<std::string> expected = splitLines(catalogue.output, "\n");
+  const std::vector<std::string> got = splitLines(own.output, "\n");
+  ASSERT_EQ(66u, got.size());
+  ASSERT_EQ(expected.size(), got.size());
+  EXPECT_BYTES(expected[0], got[0]);
+  for (std::size_t i = 1; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string tail = expected[i].substr(expected[i].find(",1.22e-05,"));
+    EXPECT_BYTES(",coefficient 12.2e-6" + tail, got[i]);
+  }
+
+  const CommandRun json = run(request({"-a", "12.2e-6", "--name", "steel"}, "json"));
+  const CommandRun catalogueJson = run(request({"-m", "1"}, "json"));
+  std::string named = catalogueJson.output;
+  const std::string from = "\"material\":1,\"name\":\"" + cli::nameInUtf8(calc::materialCatalogue[0]) + "\"";
+  for (std::size_t at; (at = named.find(from)) != std::string::npos;)
+    named.replace(at, from.size(), "\"material\":null,\"name\":\"steel\"");
+  EXPECT_BYTES(named, json.output);
+
+  // The report: the catalogue's, but for the name record, where the name of one's
+  // own stands in the name field with its coefficient after it.
+  const CommandRun report = run(request({"-a", "12.2e-6"}, "report"));
+  const CommandRun catalogueReport = run(request({"-m", "1"}, "report"));
+  ASSERT_EQ(0, report.status) << report.errorOutput;
+  std::string expectedReport = catalogueReport.output;
+  const std::string nameRecord = std::string(20, ' ') + std::string(calc::materialCatalogue[0].reportName);
+  for (std::size_t at; (at = expectedReport.find(nameRecord + "\r\n")) != std::string::npos;)
+    expectedReport.replace(at, nameRecord.size(), std::string(20, ' ') + "coefficient 12.2e-6( 12.2E-06 )");
+  EXPECT_BYTES(expectedReport, report.output);
+}
+
+// The catalogue's rows first, then one's own in the order of their options, each
+// named by the --name after its -a.
+TEST_F(OneShot, MaterialsOfOnesOwnFollowTheCatalogues) {
+  const CommandRun csv = run({"-a", "2e-5", "--name", "PVC, rigid", "-m", "3,1", "-b", "20", "-l",
+                              "1000", "-t", "30", "-a", "5e-6", "-f", "csv"});
+  ASSERT_EQ(0, csv.status) << csv.errorOutput;
+  EXPECT_BYTES(utf8(u8"material,name,coefficient,base_temperature_c,base_length_mm,"
+                    u8"max_temperature_c,length_mm,elongation_mm\n"
+                    u8"3,SUS316,1.6e-05,20,1000,30,1000.16,0.16\n"
+                    u8"1,鋼  板(SPCC),1.22e-05,20,1000,30,1000.122,0.122\n"
+                    u8",\"PVC, rigid\",2e-05,20,1000,30,1000.2,0.19999999\n"
+                    u8",coefficient 5e-6,5e-06,20,1000,30,1000.05,0.049999997\n"),
+               csv.output);
+}
+
 TEST_F(OneShot, ReportsAreSeparatedByOneEmptyRecord) {
   CommandRun two = run({"-m", "1,2", "-b", "20", "-l", "10000", "-t", "80"});
   CommandRun first = run({"-m", "1", "-b", "20", "-l", "10000", "-t", "80"});
@@ -218,7 +278,7 @@ TEST_F(OneShot, HelpVersionAndRefusals) {
   EXPECT_EQ(2, refused.status);
   EXPECT_BYTES("", refused.output);
   EXPECT_BYTES(
-      "thermexp: invalid format 'xml' (choose report, csv, json or svg)\n"
+      "thermexp: invalid format 'xml' (choose report, csv, json, svg or pdf)\n"
       "Try 'thermexp --help' for more information.\n",
       refused.errorOutput);
 }
@@ -265,7 +325,10 @@ TEST_F(OneShot, FailedWritesOfStandardOutput) {
                  std::to_string(row.afterCalls));
     startConsole(false, false);
     if (row.error != 0) fake.failWrites(textio::standardOutput, row.error, row.afterCalls);
-    else fake.shortWrites(textio::standardOutput, 0);
+    // The text layer writes its output at each wait, in one call where it can: short
+    // calls make the failure fall within it.
+    if (row.error != 0 && row.afterCalls > 0) fake.shortWrites(textio::standardOutput, 64);
+    else if (row.error == 0) fake.shortWrites(textio::standardOutput, 0);
     std::vector<std::string> argumentWords = row.words;
     argumentWords.insert(argumentWords.begin(), "thermexp");
     std::vector<char*> argv;

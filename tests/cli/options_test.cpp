@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "calc/catalogue.h"
 #include "tests/support/bytes.h"
+
+using testing_support::utf8;
 
 namespace {
 
@@ -46,7 +49,7 @@ TEST(CommandLineOptions, Refusals) {
       {with({"-x"}), "invalid option -- 'x'"},
       // A bundle with an unknown letter after an argument that begins with "--".
       {with({"--format=csv", "-qx"}), "invalid option -- 'q'"},
-      {with({"--format", "csv", "-aq"}), "invalid option -- 'a'"},
+      {with({"--format", "csv", "-yq"}), "invalid option -- 'y'"},
       {{"--materials", "-zq"}, "invalid option -- 'z'"},
       {{"--materials", "-\xff"}, "invalid option -- '\\xFF'"},
       {with({"-f"}), "option requires an argument -- 'f'"},
@@ -84,20 +87,82 @@ TEST(CommandLineOptions, Refusals) {
       {{"-t", "0:1:1e-98"}, "the table would have more than 10000000 rows"},
       {{"-t", "0:10000000:1"}, "the table would have more than 10000000 rows"},
       {with({"-m", "all", "-t", "1:1000000:1"}), "the table would have more than 10000000 rows"},
-      {with({"-f", "text"}), "invalid format 'text' (choose report, csv, json or svg)"},
+      {with({"-f", "text"}), "invalid format 'text' (choose report, csv, json, svg or pdf)"},
       {{"--materials", "-f", "report"}, "invalid format 'report' (choose text, csv or json)"},
       {{"-f", "report", "--materials"}, "invalid format 'report' (choose text, csv or json)"},
       {{"--materials", "-b", "20"}, "--materials takes no calculation options"},
       // The first fault in argument order wins, then the missing options in order.
       {{"-m", "99", "-x"}, "invalid material '99' (choose 1 to 11, or all)"},
       {{"-x", "-m", "99"}, "invalid option -- 'x'"},
-      {{"-b", "20", "-l", "1"}, "missing option --material (-m)"},
+      {{"-b", "20", "-l", "1"}, "missing option --material (-m) or --coefficient (-a)"},
       {{"-m", "1", "-t", "80"}, "missing option --base-temperature (-b)"},
       {{"-m", "1", "-b", "1", "-t", "80"}, "missing option --base-length (-l)"},
       {{"-m", "1", "-b", "1", "-l", "80"}, "missing option --max-temperature (-t)"},
-      {{"-f", "csv"}, "missing option --material (-m)"},
+      {{"-f", "csv"}, "missing option --material (-m) or --coefficient (-a)"},
       // An earlier value of a repeated option is refused even when a later one is good.
       {with({"-b", "x", "-b", "5"}), "invalid value for --base-temperature: 'x'"},
+      {with({"--materials", "-f", "pdf"}), "invalid format 'pdf' (choose text, csv or json)"},
+      {with({"-f", "pdf", "-t", "0:10000:1"}), "the PDF would have more than 10000 reports"},
+      {with({"-m", "all", "-f", "pdf", "-t", "0:909:1"}), "the PDF would have more than 10000 reports"},
+      // A material of one's own.
+      {{"--materials", "-a", "1e-5"}, "--materials takes no calculation options"},
+      {{"-a", "x"}, "invalid coefficient 'x'"},
+      {{"-a", ""}, "invalid coefficient ''"},
+      {{"-a", "-1e-6"}, "invalid coefficient '-1e-6'"},
+      {{"-a", "-0.0000001"}, "invalid coefficient '-0.0000001'"},
+      {{"-a", "1e39"}, "invalid coefficient '1e39'"},
+      {{"-a", "3.4028236e38"}, "invalid coefficient '3.4028236e38'"},  // past the largest single
+      {{"-a", "7e-46"}, "invalid coefficient '7e-46'"},                // a value that would be 0
+      {{"-a", "1e-999"}, "invalid coefficient '1e-999'"},
+      {{"-a", "23.1e-6x"}, "invalid coefficient '23.1e-6x'"},
+      {{"-a", "2e-5,3e-5"}, "invalid coefficient '2e-5,3e-5'"},
+      {{"-a", "inf"}, "invalid coefficient 'inf'"},
+      {{"-a", "0x1p-16"}, "invalid coefficient '0x1p-16'"},
+      {{"-a", std::string(101, '0')}, "invalid coefficient '" + std::string(101, '0') + "'"},
+      {{"-a1e-5", "-b", "1", "-l", "1", "-t", "1", "-m", "1", "-a", "x"}, "invalid coefficient 'x'"},
+      {{"--name", "x", "-a", "1e-5"}, "--name must follow the --coefficient (-a) that it names"},
+      {{"-m", "1", "--name", "x"}, "--name must follow the --coefficient (-a) that it names"},
+      {{"-a", "1e-5", "--name", "x", "--name", "y"}, "--name given twice for one --coefficient (-a)"},
+      {{"-a", "1e-5", "--name", ""},
+       "invalid name '' (1 to 30 columns of UTF-8 text, no control characters)"},
+      {{"-a", "1e-5", "--name", "a\tb"},
+       "invalid name 'a\\x09b' (1 to 30 columns of UTF-8 text, no control characters)"},
+      {{"-a", "1e-5", "--name", "x\x7F"},
+       "invalid name 'x\\x7F' (1 to 30 columns of UTF-8 text, no control characters)"},
+      {{"-a", "1e-5", "--name", "x\xC2\x85"},  // U+0085, a control of its own
+       "invalid name 'x\xC2\x85' (1 to 30 columns of UTF-8 text, no control characters)"},
+      {{"-a", "1e-5", "--name", "\xEF\xBF\xBF"},  // U+FFFF
+       "invalid name '\xEF\xBF\xBF' (1 to 30 columns of UTF-8 text, no control characters)"},
+      {{"-a", "1e-5", "--name", "caf\xE9"},  // Latin-1, not UTF-8
+       "invalid name 'caf\\xE9' (1 to 30 columns of UTF-8 text, no control characters)"},
+      {{"-a", "1e-5", "--name", "\xED\xA0\x80"},  // a surrogate
+       "invalid name '\\xED\\xA0\\x80' (1 to 30 columns of UTF-8 text, no control characters)"},
+      {{"-a", "1e-5", "--name", std::string(31, 'x')},
+       "invalid name '" + std::string(31, 'x') + "' (1 to 30 columns of UTF-8 text, no control characters)"},
+      // Seventeen full-width characters are 34 columns; 31 half-width katakana are 31.
+      {{"-a", "1e-5", "--name", utf8(u8"アルミニウム合金の押出し形材の外装")},
+       utf8(u8"invalid name 'アルミニウム合金の押出し形材の外装' (1 to 30 columns of UTF-8 text, no control characters)")},
+      {{"-a", "1e-5", "--name", utf8(u8"ｱﾙﾐﾆｳﾑｺﾞｳｷﾝﾉｵｼﾀﾞｼｶﾞﾀｻﾞｲﾉｶﾞｲｿｳﾖｳ")},
+       utf8(u8"invalid name 'ｱﾙﾐﾆｳﾑｺﾞｳｷﾝﾉｵｼﾀﾞｼｶﾞﾀｻﾞｲﾉｶﾞｲｿｳﾖｳ' (1 to 30 columns of UTF-8 text, no control characters)")},
+      // Greek has two bytes in Shift-JIS and so two columns.
+      {{"-a", "1e-5", "--name", utf8(u8"αβγδεζηθικλμνξοπ")},
+       utf8(u8"invalid name 'αβγδεζηθικλμνξοπ' (1 to 30 columns of UTF-8 text, no control characters)")},
+      // The report and the PDF write the name in Shift-JIS; csv, json and svg need not.
+      {with({"-a", "1e-5", "--name", utf8(u8"€uro")}),
+       utf8(u8"the name '€uro' has a character that the report cannot write in Shift-JIS (give -f "
+            u8"csv, json or svg, or another --name)")},
+      {with({"-a", "1e-5", "--name", utf8(u8"〜wave"), "-f", "pdf"}),  // a one-way form
+       utf8(u8"the name '〜wave' has a character that the report cannot write in Shift-JIS (give -f "
+            u8"csv, json or svg, or another --name)")},
+      {with({"-a", "1e-5", "--name", utf8(u8"¥"), "-f", "report"}),
+       utf8(u8"the name '¥' has a character that the report cannot write in Shift-JIS (give -f "
+            u8"csv, json or svg, or another --name)")},
+      // The name that a coefficient gives itself may not fit the report either.
+      {with({"-a", "0.0000123456789012345678"}),
+       "the name 'coefficient 0.0000123456789012345678' is too long for the report (at most 31 "
+       "bytes in Shift-JIS, as the longest catalogue name)"},
+      {with({"-a", "1e-5", "-f", "csv", "-t", "0:10000000:1"}), "the table would have more than 10000000 rows"},
+      {{"-a", "1e-5", "-b", "20", "-l", "1"}, "missing option --max-temperature (-t)"},
   };
   for (const Row& row : rows) {
     std::string words;
@@ -135,6 +200,60 @@ TEST(CommandLineOptions, Requests) {
     ASSERT_TRUE(std::holds_alternative<cli::Request>(result)) << std::get<cli::Refusal>(result).message;
     EXPECT_EQ(row.action, std::get<cli::Request>(result).action);
   }
+}
+
+// Each -a is a material of its own after the catalogue's, named by the --name after
+// it or by its coefficient as given.
+TEST(CommandLineOptions, MaterialsOfOnesOwn) {
+  auto parsed = parse({"-a", "23.1e-6", "--name", utf8(u8"アルミ"), "-m", "2", "-b", "0", "-l",
+                       "1", "-t", "1", "--coefficient=0.0000099", "-a", "0", "--name=x"});
+  ASSERT_TRUE(std::holds_alternative<cli::Request>(parsed)) << std::get<cli::Refusal>(parsed).message;
+  const cli::Request& request = std::get<cli::Request>(parsed);
+  EXPECT_EQ(std::vector<std::int32_t>{2}, request.materials);
+  ASSERT_EQ(3u, request.ownMaterials.size());
+  EXPECT_EQ(4u, request.materialCount());
+  struct Expected {
+    std::uint32_t bits;
+    std::string text, name;
+  };
+  const Expected expected[] = {{0x37C1C6DF, "23.1E-06", utf8(u8"アルミ")},
+                               {0x3726182D, "9.9E-06", "coefficient 0.0000099"},
+                               {0, "0.0E-06", "x"}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected[i].bits, std::bit_cast<std::uint32_t>(request.ownMaterials[i].coefficient));
+    EXPECT_BYTES(expected[i].text, request.ownMaterials[i].coefficientText);
+    EXPECT_BYTES(expected[i].name, request.ownMaterials[i].name);
+  }
+  // -a alone needs no -m; a name of 30 columns, half-width katakana one each.
+  const std::string thirty = utf8(u8"ｱﾙﾐﾆｳﾑｺﾞｳｷﾝﾉｵｼﾀﾞｼｶﾞﾀｻﾞｲﾉｶﾞｲｿｳﾖ");
+  for (const char* format : {"report", "csv", "pdf"}) {
+    SCOPED_TRACE(format);
+    parsed = parse({"-a", "1e-5", "--name", thirty, "-b", "0", "-l", "1", "-t", "1", "-f", format});
+    ASSERT_TRUE(std::holds_alternative<cli::Request>(parsed)) << std::get<cli::Refusal>(parsed).message;
+    EXPECT_TRUE(std::get<cli::Request>(parsed).materials.empty());
+  }
+  // Fifteen full-width characters, 30 bytes in Shift-JIS: the report takes them.
+  EXPECT_EQ("(accepted)", refusalOf({"-a", "1e-5", "--name", utf8(u8"鋼板アルミ複合パネル（４ｍｍ）"), "-b",
+                                     "0", "-l", "1", "-t", "1"}));
+}
+
+// A coefficient is the single nearest to the exact decimal, rounded once, as the
+// catalogue's constants are: not the conversion of a typed answer, which rounds to
+// 64 bits first. This decimal lies just above the midpoint between two singles, so
+// close that a first rounding makes it the midpoint, which then goes to the even one.
+TEST(CommandLineOptions, ACoefficientIsRoundedOnce) {
+  const char* decimal = "0.000012200000583106884733";
+  auto parsed = parse({"-a", decimal, "-b", decimal, "-l", "1", "-t", "1", "-f", "csv"});
+  ASSERT_TRUE(std::holds_alternative<cli::Request>(parsed)) << std::get<cli::Refusal>(parsed).message;
+  const cli::Request& request = std::get<cli::Request>(parsed);
+  EXPECT_EQ(0x374CAE9Bu, std::bit_cast<std::uint32_t>(request.ownMaterials.at(0).coefficient));
+  EXPECT_EQ(0x374CAE9Au, std::bit_cast<std::uint32_t>(request.baseTemperature));
+  // The catalogue's own constant and the text shown with it.
+  parsed = parse({"-a", "12.2E-06", "-b", "0", "-l", "1", "-t", "1"});
+  ASSERT_TRUE(std::holds_alternative<cli::Request>(parsed));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(calc::materialCatalogue[0].coefficient),
+            std::bit_cast<std::uint32_t>(std::get<cli::Request>(parsed).ownMaterials.at(0).coefficient));
 }
 
 // A range's values are the exact decimal sums, handed on as their plain texts.

@@ -1,0 +1,249 @@
+#include "cli/pdf_output.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "textio/channel.h"
+
+extern char** environ;
+
+namespace cli {
+
+std::string pdfFilterBesideProgram() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self) return {};
+  const std::string_view path(self, static_cast<std::size_t>(length));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  return std::string(path.substr(0, slash + 1)) + "thermexp-pdf";
+}
+
+namespace {
+
+void closeIfOpen(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// One write to a pipe whose reader may be gone: EPIPE instead of SIGPIPE, and a
+// SIGPIPE that the write raised taken back before it is delivered.
+ssize_t writeWithoutPipeSignal(int fd, const char* bytes, std::size_t count, int& error) {
+  sigset_t pipeSignal, before;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+  const ssize_t written = ::write(fd, bytes, count);
+  error = written < 0 ? errno : 0;
+  if (error == EPIPE && !alreadyPending) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return written;
+}
+
+}  // namespace
+
+PdfFilter::~PdfFilter() {
+  closeIfOpen(input_);
+  closeIfOpen(output_);
+}
+
+int PdfFilter::start(const std::string& path) {
+  int toFilter[2], fromFilter[2];
+  if (pipe2(toFilter, O_CLOEXEC) != 0) return errno;
+  if (pipe2(fromFilter, O_CLOEXEC) != 0) {
+    const int error = errno;
+    close(toFilter[0]);
+    close(toFilter[1]);
+    return error;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, toFilter[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fromFilter[1], STDOUT_FILENO);
+  char name[] = "thermexp-pdf";
+  char* argv[] = {name, nullptr};
+  const int error = posix_spawn(&child_, path.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(toFilter[0]);
+  close(fromFilter[1]);
+  input_ = toFilter[1];
+  output_ = fromFilter[0];
+  if (error != 0) {
+    child_ = -1;
+    closeIfOpen(input_);
+    closeIfOpen(output_);
+    return error;
+  }
+  fcntl(input_, F_SETFL, fcntl(input_, F_GETFL) | O_NONBLOCK);
+  return 0;
+}
+
+bool PdfFilter::copyOutput(RawOutput& out, int timeout) {
+  if (output_ < 0) return false;
+  pollfd entry{output_, POLLIN, 0};
+  const int ready = poll(&entry, 1, timeout);
+  if (ready <= 0) return true;
+  char block[65536];
+  const ssize_t got = ::read(output_, block, sizeof block);
+  if (got > 0) {
+    out.append(std::string_view(block, static_cast<std::size_t>(got)));
+    return true;
+  }
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  closeIfOpen(output_);
+  return false;
+}
+
+void PdfFilter::feed(std::string_view bytes, RawOutput& out) {
+  while (!bytes.empty() && input_ >= 0) {
+    pollfd entries[2] = {{input_, POLLOUT, 0}, {output_, POLLIN, 0}};
+    const nfds_t count = output_ >= 0 ? 2 : 1;
+    if (poll(entries, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (count == 2 && entries[1].revents != 0) copyOutput(out, 0);
+    if (entries[0].revents == 0) continue;
+    int error = 0;
+    const ssize_t written = writeWithoutPipeSignal(input_, bytes.data(), bytes.size(), error);
+    if (written > 0) bytes.remove_prefix(static_cast<std::size_t>(written));
+    else if (error != EAGAIN && error != EINTR) closeIfOpen(input_);  // it stopped reading
+  }
+}
+
+int PdfFilter::finish(RawOutput& out) {
+  closeIfOpen(input_);
+  while (copyOutput(out, -1)) {
+  }
+  int status = 0;
+  while (waitpid(child_, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  child_ = -1;
+  return status;
+}
+
+// The text layer's platform while the reports are written: the printer stream is
+// open (no spooler) and goes into the filter; everything else is the platform below.
+class PdfWriter::Printer final : public textio::Platform {
+ public:
+  Printer(textio::Platform& inner, PdfFilter& filter, RawOutput& out)
+      : inner_(inner), filter_(filter), out_(out) {}
+
+  textio::TransferResult read(int handle, unsigned char* buffer, std::size_t size) override {
+    return inner_.read(handle, buffer, size);
+  }
+  void unread(int handle, const unsigned char* bytes, std::size_t count) override {
+    inner_.unread(handle, bytes, count);
+  }
+  textio::TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override {
+    if (handle != textio::standardPrinter) return inner_.write(handle, bytes, count);
+    filter_.feed(std::string_view(reinterpret_cast<const char*>(bytes), count), out_);
+    return {static_cast<long>(count), 0};
+  }
+  bool isCharacterDevice(int handle) override { return inner_.isCharacterDevice(handle); }
+  std::optional<std::string> environment(const char* name) override {
+    return inner_.environment(name);
+  }
+  textio::StartOutcome startAndWait(const std::string& program,
+                                    const std::vector<std::string>& arguments) override {
+    return inner_.startAndWait(program, arguments);
+  }
+  textio::PrintJobOutcome endPrintJob() override { return {}; }
+  bool printerIsSpooler() override { return false; }
+  const char* defaultSearchPath() override { return inner_.defaultSearchPath(); }
+  [[noreturn]] void endProcess(int status) override {
+    inner_.endProcess(status);
+    // cppcheck-suppress unreachableCode ; kept against an endProcess that returns after all
+    std::abort();  // a platform's endProcess never returns
+  }
+
+ private:
+  textio::Platform& inner_;
+  PdfFilter& filter_;
+  RawOutput& out_;
+};
+
+namespace {
+
+[[noreturn]] void endWithMessage(textio::Platform& raw, std::string_view message, int status) {
+  const std::string line = "thermexp: " + std::string(message) + "\n";
+  textio::writeAll(textio::standardError, line);
+  raw.endProcess(status);
+  // cppcheck-suppress unreachableCode ; kept against an endProcess that returns after all
+  std::abort();  // a platform's endProcess never returns
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat status {};
+  return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+PdfWriter::PdfWriter(textio::Platform& raw, RawOutput& out) : raw_(raw), out_(out) {
+  if (raw.isCharacterDevice(textio::standardOutput))
+    endWithMessage(raw,
+                   "-f pdf does not write a PDF to a terminal; send standard output to a file "
+                   "or a pipe",
+                   2);
+  const std::string filter = pdfFilterBesideProgram();
+  if (!isExecutableFile(filter))
+    endWithMessage(raw,
+                   "-f pdf needs thermexp-pdf installed beside the program (" +
+                       (filter.empty() ? std::string("thermexp-pdf") : filter) +
+                       "), and it is not there",
+                   1);
+  if (const int error = filter_.start(filter); error != 0)
+    endWithMessage(raw, "cannot start " + filter + ": " + std::strerror(error), 1);
+  before_ = &textio::platform();
+  printer_ = new Printer(*before_, filter_, out_);
+  textio::usePlatform(*printer_);
+}
+
+PdfWriter::~PdfWriter() {
+  if (before_ != nullptr) textio::usePlatform(*before_);
+  delete printer_;
+}
+
+void PdfWriter::row(const Material& material, const calc::CalcState& state) {
+  // Each report is printed as the dialogue prints one; a form feed between two.
+  if (!first_) filter_.feed("\f", out_);
+  first_ = false;
+  textio::connectPrinter(textio::printerChannelNumber);
+  writeReportOf(textio::printerChannelNumber, material, state);
+  textio::releaseChannel(textio::printerChannelNumber);
+}
+
+void PdfWriter::finish() {
+  const int status = filter_.finish(out_);
+  if (status == 0) {
+    out_.flush();
+    return;
+  }
+  std::string how = "did not end";
+  if (WIFEXITED(status)) how = "ended with status " + std::to_string(WEXITSTATUS(status));
+  else if (WIFSIGNALED(status)) how = "ended with signal " + std::to_string(WTERMSIG(status));
+  // What it wrote is kept: its own message says what is wrong with it.
+  out_.flush();
+  endWithMessage(raw_, "thermexp-pdf " + how + "; the PDF is not complete", 1);
+}
+
+}  // namespace cli
