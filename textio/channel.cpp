@@ -26,8 +26,8 @@ constexpr unsigned char lineEnd[] = {'\r', '\n'};
 // lost: at a terminal presented as the rest of standard error is, elsewhere in
 // UTF-8, as a job for the spooler is.
 void showJobText(const std::string& text) {
-  if (platform().isCharacterDevice(standardError)) writeAll(standardError, text);
-  else writeAll(standardError, decodeToUtf8(text));
+  if (platform().isCharacterDevice(standardError)) collect(standardError, text);
+  else collect(standardError, decodeToUtf8(text));
 }
 
 // A print job that was not taken is told on standard error, as the system's own
@@ -63,15 +63,15 @@ void tellPrintOutcome(const PrintJobOutcome& outcome, const std::string& text) {
                              "PRN: the printer stream was closed; report not printed\r\n");
       break;
   }
-  writeAll(standardError, std::string_view(notice, static_cast<std::size_t>(length)));
+  collect(standardError, std::string_view(notice, static_cast<std::size_t>(length)));
   showJobText(text);
   Platform& os = platform();
   if (!os.isCharacterDevice(standardError) || !standardInputIsTerminal()) return;
-  writeAll(standardError, "Press Enter to continue.");
+  collect(standardError, "Press Enter to continue.");
   // One line, whatever it holds; an end of input or a failed read goes on too.
   for (;;) {
     unsigned char line[recordBufferSize];
-    TransferResult got = os.read(standardInput, line, sizeof line);
+    TransferResult got = readInput(standardInput, line, sizeof line);
     if (got.error != 0 || got.count <= 0 || line[got.count - 1] == '\n') return;
   }
 }
@@ -83,6 +83,7 @@ void setUpConsole() {
   splitInput = Channel{standardInput, "CON"};
   printer = Channel{standardPrinter, "PRN"};
   connected = false;
+  discardCollectedOutput();
   takePrintJobText();
   Platform& os = platform();
   splitConsole = !os.isCharacterDevice(standardInput) || !os.isCharacterDevice(standardOutput);
@@ -108,6 +109,7 @@ void releaseChannel(int number) {
   if (number == printerChannelNumber && connected) {
     closeLine(printer);
     connected = false;
+    writeCollectedOutput();
     const PrintJobOutcome outcome = platform().endPrintJob();
     tellPrintOutcome(outcome, takePrintJobText());
     return;
@@ -116,7 +118,7 @@ void releaseChannel(int number) {
 }
 
 void beginInput(Channel& input) {
-  if (input.lineOpen && !input.lineHeld) writeAll(standardOutput, lineEnd, sizeof lineEnd);
+  if (input.lineOpen && !input.lineHeld) collect(standardOutput, lineEnd, sizeof lineEnd);
   input.lineHeld = false;
   if (input.lineOpen) input.inputPosition = input.inputCount = 0;
 }
@@ -124,11 +126,11 @@ void beginInput(Channel& input) {
 void endInput(Channel& input) { input.lineOpen = false; }
 
 void breakLine(const Channel& channel) {
-  if (channel.lineOpen) writeAll(channel.handle, lineEnd, sizeof lineEnd);
+  if (channel.lineOpen) collect(channel.handle, lineEnd, sizeof lineEnd);
 }
 
 void closeLine(Channel& channel) {
-  if (channel.lineOpen) writeAll(channel.handle, lineEnd, sizeof lineEnd);
+  if (channel.lineOpen) collect(channel.handle, lineEnd, sizeof lineEnd);
   channel.lineOpen = false;
 }
 

@@ -85,7 +85,7 @@ int inputStatement(int width, OnFailure onFailure, Convert convert) {
 int readBlock(Channel& input) {
   unsigned char* block = input.recordBuffer;
   input.inputPosition = input.inputCount = 0;
-  TransferResult result = platform().read(standardInput, block, recordBufferSize);
+  TransferResult result = readInput(standardInput, block, recordBufferSize);
   if (result.error != 0 || result.count < 0) return failure::readError;
   std::size_t length = static_cast<std::size_t>(result.count);
 

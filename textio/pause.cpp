@@ -24,7 +24,7 @@ struct PauseLine {
 
 // The line typed at a terminal: one read, less its line end.
 void readTypedLine(PauseLine& line) {
-  TransferResult result = platform().read(standardInput, line.bytes, sizeof line.bytes);
+  TransferResult result = readInput(standardInput, line.bytes, sizeof line.bytes);
   if (result.error != 0 || result.count <= 0) return;
   std::size_t length = static_cast<std::size_t>(result.count);
   if (line.bytes[length - 1] == '\n') {
@@ -65,6 +65,8 @@ bool isNotStartable(StartOutcome outcome) {
 }  // namespace
 
 void runCommand(const std::string& line) {
+  // What the command writes on the console comes after what the program wrote.
+  writeCollectedOutput();
   Platform& os = platform();
   const std::vector<std::string> dosArguments = {"/c", line};
   std::optional<std::string> path = os.environment("PATH");
@@ -93,7 +95,7 @@ void runCommand(const std::string& line) {
 
 void pause() {
   breakLine(console);
-  writeAll(standardOutput, pauseText);
+  collect(standardOutput, pauseText);
   PauseLine line;
   const bool typed = standardInputIsTerminal();
   if (typed) readTypedLine(line);

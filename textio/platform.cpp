@@ -1,17 +1,96 @@
 #include "textio/platform.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "textio/channel.h"
+#include "textio/program_end.h"
 
 namespace textio {
 
 namespace {
 Platform* current = nullptr;
 std::string printJobText;
+
+// One piece of collected output: where it ends in the collection, and for the bytes
+// of a record piece its channel and that channel's line state when it was collected.
+struct Piece {
+  std::size_t end;
+  Channel* record;
+  bool lineOpen;
+};
+
+// Room for a whole screen in UTF-8 many times over; a file or pipe gets a block of
+// this size at most between its waits.
+constexpr std::size_t collectionRoom = std::size_t{64} * 1024;
+constexpr std::size_t pieceRoom = 4096;
+
+struct Collection {
+  int handle = -1;
+  std::size_t length = 0;
+  std::size_t pieceCount = 0;
+  unsigned char bytes[collectionRoom];
+  Piece pieces[pieceRoom];
+};
+Collection collected;
+
+WriteOutcome outcomeOf(const TransferResult& failed) {
+  if (failed.error == ENOSPC || failed.error == EDQUOT) return WriteOutcome::DeviceFull;
+  if (failed.error == EACCES || failed.error == EPERM || failed.error == EBADF)
+    return WriteOutcome::AccessDenied;
+  if (failed.error != 0) return WriteOutcome::Done;
+  return WriteOutcome::DeviceFull;  // a write that transferred nothing
 }
+
+// Writes length bytes made of the pieces given, in as few calls as the handle takes
+// them. A failure falls in one piece and means what that piece's kind says.
+void writePieces(int handle, const unsigned char* bytes, std::size_t length, const Piece* pieces) {
+  std::size_t done = 0;
+  std::size_t piece = 0;
+  while (done < length) {
+    TransferResult result = current->write(handle, bytes + done, length - done);
+    if (result.error == 0 && result.count > 0) {
+      done += static_cast<std::size_t>(result.count);
+      continue;
+    }
+    if (result.error == EINTR) continue;
+    while (pieces[piece].end <= done) ++piece;
+    const Piece failed = pieces[piece];
+    const WriteOutcome outcome = outcomeOf(result);
+    if (failed.record != nullptr && outcome != WriteOutcome::Done) {
+      failed.record->lineOpen = failed.lineOpen;
+      reportRunTimeFailure(outcome == WriteOutcome::DeviceFull ? failure::deviceFull
+                                                               : failure::accessDenied,
+                           StatementWord::Write, failed.record->name);
+    }
+    done = failed.end;
+  }
+}
+
+void collectPiece(int handle, const unsigned char* bytes, std::size_t count, Channel* record) {
+  if (count == 0) return;
+  if (handle == standardPrinter) printJobText.append(reinterpret_cast<const char*>(bytes), count);
+  Collection& c = collected;
+  if (c.handle != handle || count > collectionRoom - c.length || c.pieceCount == pieceRoom)
+    writeCollectedOutput();
+  const Piece piece{c.length + count, record, record != nullptr && record->lineOpen};
+  if (count > collectionRoom) {
+    // More than the collection holds: out at once, as a piece of its own.
+    const Piece alone{count, piece.record, piece.lineOpen};
+    writePieces(handle, bytes, count, &alone);
+    return;
+  }
+  c.handle = handle;
+  std::memcpy(c.bytes + c.length, bytes, count);
+  c.length += count;
+  c.pieces[c.pieceCount++] = piece;
+}
+
+}  // namespace
 
 Platform& platform() { return *current; }
 
@@ -20,6 +99,7 @@ void usePlatform(Platform& chosen) { current = &chosen; }
 bool standardInputIsTerminal() { return current->isCharacterDevice(standardInput); }
 
 WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count) {
+  writeCollectedOutput();
   if (handle == standardPrinter) printJobText.append(reinterpret_cast<const char*>(bytes), count);
   while (count > 0) {
     TransferResult result = current->write(handle, bytes, count);
@@ -29,19 +109,46 @@ WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count)
       continue;
     }
     if (result.error == EINTR) continue;
-    if (result.error == ENOSPC || result.error == EDQUOT) return WriteOutcome::DeviceFull;
-    if (result.error == EACCES || result.error == EPERM || result.error == EBADF)
-      return WriteOutcome::AccessDenied;
-    if (result.error != 0) return WriteOutcome::Done;
-    if (result.count <= 0) return WriteOutcome::DeviceFull;
-    bytes += result.count;
-    count -= static_cast<std::size_t>(result.count);
+    return outcomeOf(result);
   }
   return WriteOutcome::Done;
 }
 
 WriteOutcome writeAll(int handle, std::string_view bytes) {
   return writeAll(handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+void collectRecordBytes(Channel& channel, const unsigned char* bytes, std::size_t count) {
+  collectPiece(channel.handle, bytes, count, &channel);
+}
+
+void collect(int handle, const unsigned char* bytes, std::size_t count) {
+  collectPiece(handle, bytes, count, nullptr);
+}
+
+void collect(int handle, std::string_view bytes) {
+  collect(handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+void writeCollectedOutput() {
+  Collection& c = collected;
+  if (c.length == 0) return;
+  const std::size_t length = std::exchange(c.length, 0);
+  c.pieceCount = 0;
+  // Taken out first: a failure report made on the way starts a collection afresh,
+  // and ends the program before these bytes are looked at again.
+  writePieces(c.handle, c.bytes, length, c.pieces);
+}
+
+void discardCollectedOutput() {
+  collected.length = 0;
+  collected.pieceCount = 0;
+  collected.handle = -1;
+}
+
+TransferResult readInput(int handle, unsigned char* buffer, std::size_t size) {
+  if (collected.length > 0 && !current->readIsServed(handle, size)) writeCollectedOutput();
+  return current->read(handle, buffer, size);
 }
 
 std::string takePrintJobText() { return std::exchange(printJobText, std::string()); }

@@ -47,6 +47,13 @@ class Platform {
 
   // One read of at most size bytes. Bytes given back with unread come first.
   virtual TransferResult read(int handle, unsigned char* buffer, std::size_t size) = 0;
+  // Whether a read of size bytes would be given whole without waiting on the system
+  // (by bytes moved back or read ahead). A platform that cannot tell says no.
+  virtual bool readIsServed(int handle, std::size_t size) {
+    static_cast<void>(handle);
+    static_cast<void>(size);
+    return false;
+  }
   // The next read of the handle gives these bytes again, before anything else.
   virtual void unread(int handle, const unsigned char* bytes, std::size_t count) = 0;
   // The bytes that were typed for the first count of the bytes that the last read of
@@ -96,17 +103,43 @@ bool searchAlong(std::string_view searchPath, std::string_view name, Try tryCand
   }
 }
 
-// Asked afresh each time: whether standard input is a terminal now (a hung-up
-// terminal no longer counts).
+// Whether standard input is a terminal, as the platform knows it now (a hung-up
+// terminal no longer counts once a read has met its end).
 bool standardInputIsTerminal();
 
 enum class WriteOutcome { Done, DeviceFull, AccessDenied };
 
-// Writes all bytes, completing short writes and retrying interrupted ones. A full
-// device (no space, or nothing transferred) or a refused access stops the write and
-// is told; any other error drops the rest of these bytes silently.
+// Writes all bytes now, after what was collected: completing short writes and
+// retrying interrupted ones. A full device (no space, or nothing transferred) or a
+// refused access stops the write and is told; any other error drops the rest of
+// these bytes silently.
 WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count);
 WriteOutcome writeAll(int handle, std::string_view bytes);
+
+struct Channel;
+
+// Output collected for one handle at a time and written in one go (completed as
+// writeAll completes it) at the next wait: before a read that must wait on the
+// system, before output on another handle, before a program is started or a print
+// job ended, at every end of the program, and when the collection is full. Each
+// collected piece keeps what a failed write of it means:
+// - the bytes of a record piece of channel: a full device or a refused access ends
+//   the program with its failure report (6422, 6421), as if the piece had just been
+//   written, and the channel's line state as it was then; what was collected after
+//   the piece is not written.
+// - other bytes (line ends, the pause's and the stop's texts, notices): a failed
+//   write drops the rest of that piece, and output goes on.
+// Any other error drops the rest of the piece it falls in.
+void collectRecordBytes(Channel& channel, const unsigned char* bytes, std::size_t count);
+void collect(int handle, const unsigned char* bytes, std::size_t count);
+void collect(int handle, std::string_view bytes);
+// Writes what is collected now.
+void writeCollectedOutput();
+// Forgets what is collected, unwritten: for a console set up afresh.
+void discardCollectedOutput();
+// One read through the platform, what is collected written first unless the read
+// is served without waiting.
+TransferResult readInput(int handle, unsigned char* buffer, std::size_t size);
 
 // The bytes given to writeAll for the printer since the last call: the text of the
 // print job, as the records made it, whether it was taken or not.

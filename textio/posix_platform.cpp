@@ -164,8 +164,15 @@ class PosixPlatform final : public Platform {
       if (given == size) return {static_cast<long>(given), 0};
     }
     TransferResult rest = readRoom(handle, buffer + given, size - given);
+    // A terminal that has hung up reads as ended or failing, and is no longer one.
+    if (rest.count <= 0 && handle == standardInput && terminal_[standardInput])
+      terminal_[standardInput] = isatty(standardInput) == 1;
     if (rest.count < 0) return given > 0 ? TransferResult{static_cast<long>(given), 0} : rest;
     return {static_cast<long>(given) + rest.count, 0};
+  }
+
+  bool readIsServed(int handle, std::size_t size) override {
+    return handle == standardInput && size <= unreadLength_;
   }
 
   void unread(int, const unsigned char* bytes, std::size_t count) override {
@@ -191,7 +198,11 @@ class PosixPlatform final : public Platform {
     }
   }
 
-  bool isCharacterDevice(int handle) override { return isatty(handle) == 1; }
+  // The console's handles are looked at once, at the start: a file or a pipe stays one.
+  bool isCharacterDevice(int handle) override {
+    if (handle < standardInput || handle > standardError) return isatty(handle) == 1;
+    return terminal_[handle];
+  }
 
   std::optional<std::string> environment(const char* name) override {
     const char* value = std::getenv(name);
@@ -270,9 +281,10 @@ class PosixPlatform final : public Platform {
   // One read of the room: a terminal gives one typed line; a file or a pipe is read
   // on to the end of a line, so that a pipe gives the same blocks as a file of the
   // same bytes.
-  static TransferResult readRoom(int handle, unsigned char* buffer, std::size_t size) {
+  TransferResult readRoom(int handle, unsigned char* buffer, std::size_t size) const {
     if (size == 0) return {0, 0};
-    if (isatty(handle) == 1) return readOnce(handle, buffer, size);
+    if (handle >= standardInput && handle <= standardError && terminal_[handle])
+      return readOnce(handle, buffer, size);
     std::size_t total = 0;
     while (total < size && (total == 0 || buffer[total - 1] != '\n')) {
       TransferResult part = readOnce(handle, buffer + total, size - total);
@@ -614,6 +626,8 @@ class PosixPlatform final : public Platform {
   bool quitIgnoredAtStart_ = false;
   sigset_t maskAtStart_{};
   unsigned char unread_[2 * 132] = {};
+  bool terminal_[3] = {isatty(standardInput) == 1, isatty(standardOutput) == 1,
+                       isatty(standardError) == 1};
   std::size_t unreadLength_ = 0;
   std::string layoutFilter_;
   pid_t spooler_ = -1;

@@ -35,13 +35,14 @@ constexpr std::string_view mathConditionWords[] = {
 
 void stop() {
   breakLine(console);
-  writeAll(standardOutput, "Stop - Program terminated.\r\n");
+  collect(standardOutput, "Stop - Program terminated.\r\n");
   endProgram(0);
 }
 
 void endProgram(int status) {
   if (printerConnected()) releaseChannel(printerChannelNumber);
   closeLine(console);
+  writeCollectedOutput();
   platform().endProcess(status);
   // cppcheck-suppress unreachableCode ; kept (and compiled in) against an endProcess that returns after all
   std::abort();  // a platform's endProcess never returns

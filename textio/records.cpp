@@ -5,7 +5,6 @@
 #include <string>
 
 #include "textio/platform.h"
-#include "textio/program_end.h"
 #include "textio/real_text.h"
 
 namespace textio {
@@ -13,18 +12,6 @@ namespace textio {
 namespace {
 
 constexpr unsigned char lineEnd[] = {'\r', '\n'};
-
-void writeRecordData(const Channel& channel, const unsigned char* bytes, std::size_t count) {
-  if (count == 0) return;
-  switch (writeAll(channel.handle, bytes, count)) {
-    case WriteOutcome::Done:
-      return;
-    case WriteOutcome::DeviceFull:
-      reportRunTimeFailure(failure::deviceFull, StatementWord::Write, channel.name);
-    case WriteOutcome::AccessDenied:
-      reportRunTimeFailure(failure::accessDenied, StatementWord::Write, channel.name);
-  }
-}
 
 // Writes the piece of the record in recordBuffer. The first piece of a record gets
 // the advance bytes and loses its carriage-control byte, unless the line is held.
@@ -49,7 +36,7 @@ void writePiece(Channel& channel) {
   channel.recordStarted = true;
   // The buffer now holds output, not input.
   channel.inputPosition = channel.inputCount = 0;
-  writeRecordData(channel, out, length);
+  collectRecordBytes(channel, out, length);
   channel.recordLength = 0;
 }
 

@@ -34,7 +34,8 @@ bool localeNameIsUtf8(std::string_view name) {
   return equalsIgnoringCase(codeset, "UTF-8") || equalsIgnoringCase(codeset, "utf8");
 }
 
-TerminalPresentation::TerminalPresentation(Platform& inner, bool utf8Locale) : inner_(inner) {
+TerminalPresentation::TerminalPresentation(Platform& inner, bool utf8Locale)
+    : inner_(inner), presented_(presentedRoom) {
   std::fill(std::begin(typedStart_), std::end(typedStart_), unknownStart);
   console_.terminal = inner_.isCharacterDevice(standardOutput);
   console_.convert = utf8Locale && console_.terminal;
@@ -66,6 +67,11 @@ TransferResult TerminalPresentation::fill() {
   aheadEnd_ += encoder_.encode(raw_, rawLength_, ahead_ + aheadEnd_, typedStart_ + aheadEnd_);
   aheadEnd_ += encoder_.flush(ahead_ + aheadEnd_, typedStart_ + aheadEnd_);
   return got;
+}
+
+bool TerminalPresentation::readIsServed(int handle, std::size_t size) {
+  if (handle != standardInput || !convertInput_) return inner_.readIsServed(handle, size);
+  return aheadStart_ < aheadEnd_;
 }
 
 TransferResult TerminalPresentation::read(int handle, unsigned char* buffer, std::size_t size) {
@@ -163,16 +169,18 @@ TransferResult TerminalPresentation::write(int handle, const unsigned char* byte
 TransferResult TerminalPresentation::presentWrite(Output& presented, int handle,
                                                   const unsigned char* bytes, std::size_t count) {
   Output* output = &presented;
-
-  // The input goes in runs of at most runSize bytes, each ended early where a clear
-  // screen completes, so that the return home follows it at once.
-  constexpr std::size_t runSize = 256;
-  unsigned char out[Cp932Decoder::outputCapacity(runSize) + sizeof homeSequence];
+  unsigned char* out = presented_.data();
+  std::size_t length = 0;
+  // Input before this is out whole: a later failure tells it as a short write.
+  std::size_t blockStart = 0;
+  // The input goes in runs, each ended early where a clear screen completes, so that
+  // the return home follows it at once; the presented runs are gathered and go out
+  // together when the room is used up and at the end.
   std::size_t done = 0;
   while (done < count) {
     std::size_t end = done;
     bool cleared = false;
-    while (end < count && end - done < runSize) {
+    while (end < count && end - done < presentedRunSize) {
       unsigned char byte = bytes[end++];
       if (!output->terminal) continue;
       if (byte == clearSequence[output->clearMatched]) {
@@ -185,20 +193,30 @@ TransferResult TerminalPresentation::presentWrite(Output& presented, int handle,
         output->clearMatched = byte == clearSequence[0] ? 1 : 0;
       }
     }
-    std::size_t length;
+    const std::size_t needed = Cp932Decoder::outputCapacity(end - done) + sizeof homeSequence;
+    if (needed > presentedRoom - length) {
+      TransferResult written = writeWhole(handle, out, length);
+      if (written.error != 0 || written.count <= 0)
+        return blockStart > 0 ? TransferResult{static_cast<long>(blockStart), 0} : written;
+      length = 0;
+      blockStart = done;
+    }
     if (output->convert) {
-      length = output->decoder.decode(bytes + done, end - done, out);
+      length += output->decoder.decode(bytes + done, end - done, out + length);
     } else {
-      length = end - done;
-      std::memcpy(out, bytes + done, length);
+      std::memcpy(out + length, bytes + done, end - done);
+      length += end - done;
     }
     if (cleared) {
       std::memcpy(out + length, homeSequence, sizeof homeSequence);
       length += sizeof homeSequence;
     }
-    TransferResult written = writeWhole(handle, out, length);
-    if (written.error != 0 || written.count <= 0) return written;
     done = end;
+  }
+  if (length > 0) {
+    TransferResult written = writeWhole(handle, out, length);
+    if (written.error != 0 || written.count <= 0)
+      return blockStart > 0 ? TransferResult{static_cast<long>(blockStart), 0} : written;
   }
   return {static_cast<long>(count), 0};
 }

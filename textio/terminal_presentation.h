@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/cp932.h"
 #include "textio/platform.h"
@@ -31,13 +32,16 @@ class TerminalPresentation final : public Platform {
   // read of a typed line fills; a read never gives more than size bytes of it. What
   // that read leaves incomplete is its '?': a typed line never reaches into the next.
   TransferResult read(int handle, unsigned char* buffer, std::size_t size) override;
+  // A read of a converted terminal is served while the read-ahead holds bytes.
+  bool readIsServed(int handle, std::size_t size) override;
   void unread(int handle, const unsigned char* bytes, std::size_t count) override;
   // At a converted terminal, the bytes that were typed for the first count CP932
   // bytes of the last read, found through the read-ahead's record of where each
   // CP932 byte came from; a character that count would split is left out whole.
   std::string typedInput(const unsigned char* given, std::size_t count) override;
-  // A presented write is converted and written whole; the count tells the bytes
-  // given, and an error is that of the write that failed.
+  // A presented write is converted and written whole, in one write of the inner
+  // platform for as much as the presentation holds (a screen many times over); the
+  // count tells the bytes given, and an error is that of the write that failed.
   TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override;
   bool isCharacterDevice(int handle) override;
   std::optional<std::string> environment(const char* name) override;
@@ -67,6 +71,12 @@ class TerminalPresentation final : public Platform {
   // Shows each waiting lead byte of the console's handles as U+FFFD.
   void flushTerminals();
 
+  // The most input that one write of the inner platform presents, and the room its
+  // presented form needs: every byte converted, and each clear screen's return home.
+  static constexpr std::size_t presentedRunSize = std::size_t{64} * 1024;
+  static constexpr std::size_t presentedRoom =
+      Cp932Decoder::outputCapacity(presentedRunSize) + presentedRunSize;
+
   static constexpr std::size_t rawReadSize = 4096;  // a terminal's longest line
   static constexpr std::size_t unreadRoom = std::size_t{2} * 132;
   static constexpr std::size_t aheadSize = unreadRoom + Utf8Encoder::outputCapacity(rawReadSize);
@@ -77,6 +87,7 @@ class TerminalPresentation final : public Platform {
   TransferResult fill();
 
   Platform& inner_;
+  std::vector<unsigned char> presented_;  // presentedRoom bytes, made once
   Output console_;  // handle 1
   Output errors_;   // handle 2
   Output printer_;  // handle 4

@@ -27,7 +27,16 @@ void FakePlatform::addEndOfInput() {
   input.push_back(step);
 }
 
+namespace {
+
+// What the text layer has collected, written now, when this fake is the platform
+// in use (directly or under a presentation).
+void writeCollected() { textio::writeCollectedOutput(); }
+
+}  // namespace
+
 std::string FakePlatform::written(int handle) const {
+  writeCollected();
   std::string all;
   auto found = calls.find(handle);
   if (found == calls.end()) return all;
@@ -36,6 +45,16 @@ std::string FakePlatform::written(int handle) const {
 }
 
 std::vector<std::string> FakePlatform::writeCalls(int handle) const {
+  writeCollected();
+  return writeCallsSoFar(handle);
+}
+
+const std::vector<std::string>& FakePlatform::events() const {
+  writeCollected();
+  return log;
+}
+
+std::vector<std::string> FakePlatform::writeCallsSoFar(int handle) const {
   auto found = calls.find(handle);
   return found == calls.end() ? std::vector<std::string>{} : found->second;
 }
@@ -43,6 +62,11 @@ std::vector<std::string> FakePlatform::writeCalls(int handle) const {
 void FakePlatform::failWrites(int handle, int error, std::size_t afterCalls) {
   writeRules[handle].failError = error;
   writeRules[handle].successesBeforeFailing = afterCalls;
+}
+
+void FakePlatform::failOneWrite(int handle, int error, std::size_t afterCalls) {
+  failWrites(handle, error, afterCalls);
+  writeRules[handle].failOnce = true;
 }
 
 void FakePlatform::shortWrites(int handle, std::size_t maxBytesPerCall) {
@@ -81,6 +105,10 @@ textio::TransferResult FakePlatform::read(int handle, unsigned char* buffer, std
   return {static_cast<long>(given + count), 0};
 }
 
+bool FakePlatform::readIsServed(int handle, std::size_t size) {
+  return handle == textio::standardInput && size <= movedBack.size();
+}
+
 void FakePlatform::unread(int handle, const unsigned char* bytes, std::size_t count) {
   std::string given(reinterpret_cast<const char*>(bytes), count);
   log.push_back("unread " + std::to_string(handle) + ": " + given);
@@ -99,8 +127,10 @@ textio::TransferResult FakePlatform::write(int handle, const unsigned char* byte
   }
   if (rule.failError) {
     if (rule.successesBeforeFailing == 0) {
-      log.push_back(prefix + " failed " + std::to_string(*rule.failError));
-      return {-1, *rule.failError};
+      const int error = *rule.failError;
+      if (rule.failOnce) rule.failError.reset();
+      log.push_back(prefix + " failed " + std::to_string(error));
+      return {-1, error};
     }
     --rule.successesBeforeFailing;
   }

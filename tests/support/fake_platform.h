@@ -29,6 +29,14 @@ struct StartCall {
 
 class FakePlatform : public textio::Platform {
  public:
+  FakePlatform() = default;
+  FakePlatform(const FakePlatform&) = default;
+  FakePlatform(FakePlatform&&) = default;
+  FakePlatform& operator=(const FakePlatform&) = default;
+  FakePlatform& operator=(FakePlatform&&) = default;
+  // Output the text layer collected for a fake that goes away goes with it.
+  ~FakePlatform() override { textio::discardCollectedOutput(); }
+
   // Whether a handle is a character device (a terminal); false until set.
   void setTerminal(int handle, bool terminal);
 
@@ -42,17 +50,25 @@ class FakePlatform : public textio::Platform {
   std::size_t readCount() const { return reads; }
 
   // The bytes that the write calls on a handle transferred, all together and call
-  // by call (failed calls transfer nothing and are not listed).
+  // by call (failed calls transfer nothing and are not listed). Asking for them, or
+  // for the events, first writes what the text layer has collected, as a wait
+  // would: a test sees everything written so far.
   std::string written(int handle) const;
   std::vector<std::string> writeCalls(int handle) const;
   // One ordered log across handles: "read 0 SIZE", "unread 0: BYTES",
   // "write H: BYTES", "write H failed ERRNO", "start PROGRAM", "endPrintJob",
   // "exit STATUS".
-  const std::vector<std::string>& events() const { return log; }
+  const std::vector<std::string>& events() const;
+  // The write calls and events as they are now, without writing what is collected.
+  std::vector<std::string> writeCallsSoFar(int handle) const;
+  const std::vector<std::string>& eventsSoFar() const { return log; }
 
   // From now on, every write call on the handle after afterCalls more successful
   // calls fails with this errno.
   void failWrites(int handle, int error, std::size_t afterCalls = 0);
+  // One write call on the handle, after afterCalls more successful calls, fails
+  // with this errno; the calls after it go on normally.
+  void failOneWrite(int handle, int error, std::size_t afterCalls = 0);
   // Each write call on the handle transfers at most this many bytes (0: none).
   void shortWrites(int handle, std::size_t maxBytesPerCall);
   // The next write call on the handle fails with EINTR; later ones go on normally.
@@ -75,6 +91,7 @@ class FakePlatform : public textio::Platform {
   std::size_t endPrintJobCount() const { return jobs.size(); }
 
   textio::TransferResult read(int handle, unsigned char* buffer, std::size_t size) override;
+  bool readIsServed(int handle, std::size_t size) override;
   void unread(int handle, const unsigned char* bytes, std::size_t count) override;
   textio::TransferResult write(int handle, const unsigned char* bytes,
                                std::size_t count) override;
@@ -96,6 +113,7 @@ class FakePlatform : public textio::Platform {
   struct WriteRule {
     std::optional<int> failError;
     std::size_t successesBeforeFailing = 0;
+    bool failOnce = false;
     std::optional<std::size_t> maxBytesPerCall;
     bool interruptNext = false;
   };

@@ -55,13 +55,12 @@ TEST_F(PrinterTest, ReportsArePrintedWithoutLeadingAdvanceOrFormFeed) {
   }
   const std::string job = "first\r\n\r\nsecond\r\n";
   EXPECT_EQ((std::vector<std::string>{job, job}), fake.printJobs());
-  EXPECT_EQ((std::vector<std::string>{"first", "\r\n\r\nsecond", "\r\n", "first",
-                                      "\r\n\r\nsecond", "\r\n"}),
-            fake.writeCalls(textio::standardPrinter));
+  // Each job is written whole, in one call, before it is ended.
+  EXPECT_EQ((std::vector<std::string>{job, job}), fake.writeCalls(textio::standardPrinter));
   EXPECT_BYTES("", standardOutputBytes());
   const std::vector<std::string>& events = fake.events();
   ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ("write 4: \r\n", events[events.size() - 2]);
+  EXPECT_EQ("write 4: " + job, events[events.size() - 2]);
   EXPECT_EQ("endPrintJob", events.back());
 }
 

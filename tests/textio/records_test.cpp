@@ -13,6 +13,7 @@
 #include "tests/support/fake_platform.h"
 #include "textio/field_input.h"
 #include "textio/channel.h"
+#include "textio/program_end.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST_F(RecordsTest, FreeFormItemsRunOnSeventyNineBytesToARecord) {
   struct Row {
     const char* name;
     std::vector<std::string_view> items;
-    std::vector<std::string> calls;  // the write calls on a new console
+    std::vector<std::string> pieces;  // the record pieces, in one write at the next wait
   };
   const Row rows[] = {
       {"escape and [2J as two items", {"\x1B", "[2J"}, {"\x1B[2J"}},
@@ -129,7 +130,9 @@ TEST_F(RecordsTest, FreeFormItemsRunOnSeventyNineBytesToARecord) {
     SCOPED_TRACE(row.name);
     startConsole(false, false);
     writeFree(row.items);
-    EXPECT_EQ(row.calls, fake.writeCalls(textio::standardOutput));
+    std::string all;
+    for (const std::string& piece : row.pieces) all += piece;
+    EXPECT_EQ(std::vector<std::string>{all}, fake.writeCalls(textio::standardOutput));
     EXPECT_TRUE(console.lineOpen);
   }
 }
@@ -150,8 +153,8 @@ TEST_F(RecordsTest, LongRecordsGoOutInPiecesOf132Bytes) {
     bool lineOpen;
     bool lineHeld;
     std::size_t textLength;                   // bytes behind the carriage byte
-    std::vector<std::size_t> textPerCall;     // text bytes in each write call
-    std::string advance;                      // bytes in front of the first call
+    std::vector<std::size_t> textPerPiece;    // text bytes in each piece
+    std::string advance;                      // bytes in front of the first piece
   };
   const Row rows[] = {
       {"132 bytes in all", ' ', true, false, 131, {131}, "\r\n"},
@@ -169,16 +172,34 @@ TEST_F(RecordsTest, LongRecordsGoOutInPiecesOf132Bytes) {
     const LayoutItem layout[] = {TextItem{carriage}, TextItem{text}};
     textio::writeLayout(console, layout);
 
-    std::vector<std::string> expected;
+    std::vector<std::string> pieces;
     std::size_t from = 0;
-    for (std::size_t length : row.textPerCall) {
-      expected.push_back(text.substr(from, length));
+    for (std::size_t length : row.textPerPiece) {
+      pieces.push_back(text.substr(from, length));
       from += length;
     }
-    expected.front() = row.advance + expected.front();
-    EXPECT_EQ(expected, fake.writeCalls(textio::standardOutput));
+    pieces.front() = row.advance + pieces.front();
+    std::string all;
+    for (const std::string& piece : pieces) all += piece;
+    EXPECT_EQ(std::vector<std::string>{all}, fake.writeCalls(textio::standardOutput));
     EXPECT_TRUE(console.lineOpen);
     EXPECT_FALSE(console.lineHeld);
+
+    // The pieces show where a write fails: the rest of the piece it falls in is
+    // dropped, and the next piece goes out.
+    for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+      SCOPED_TRACE(testing::Message() << "a failure in piece " << piece);
+      startConsole(false, false);
+      console.lineOpen = row.lineOpen;
+      std::size_t before = 0;
+      for (std::size_t i = 0; i < piece; ++i) before += pieces[i].size();
+      fake.shortWrites(textio::standardOutput, before + 1);
+      fake.failOneWrite(textio::standardOutput, EIO, 1);
+      textio::writeLayout(console, layout);
+      std::string expected = all.substr(0, before + 1);
+      for (std::size_t i = piece + 1; i < pieces.size(); ++i) expected += pieces[i];
+      EXPECT_BYTES(expected, standardOutputBytes());
+    }
   }
 }
 
@@ -187,7 +208,7 @@ TEST_F(RecordsTest, LongRecordOnAHeldLineKeepsItsCarriageByte) {
   const std::string text(199, 'x');
   const LayoutItem layout[] = {TextItem{"0"}, TextItem{text}};
   textio::writeLayout(console, layout);
-  const std::vector<std::string> expected = {" Q: ", "0" + text.substr(0, 131), text.substr(131)};
+  const std::vector<std::string> expected = {" Q: 0" + text};
   EXPECT_EQ(expected, fake.writeCalls(textio::standardOutput));
 }
 
@@ -227,10 +248,11 @@ TEST_F(RecordsTest, StartOfARunOnTheConsole) {
     writeFree({});
     textio::writeLayout(console, nextRecord);
     EXPECT_BYTES(row.expected, standardOutputBytes());
-    const std::vector<std::string> firstCalls = {"\x1B[2J", "\r\n\r\n*  banner  *"};
-    const std::vector<std::string> calls = fake.writeCalls(textio::standardOutput);
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(firstCalls, std::vector<std::string>(calls.begin(), calls.begin() + 2));
+    // Everything up to the held prompt goes out in one write before the read waits.
+    const std::vector<std::string>& events = fake.events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ("write 1: " + common, events[0]);
+    EXPECT_EQ("read 0 132", events[1]);
   }
 }
 
@@ -278,8 +300,56 @@ TEST_F(RecordsTest, RefusedRecordWriteEndsTheProgram) {
       channel = &textio::channelNamed(textio::printerChannelNumber);
     }
     fake.failWrites(row.handle, row.error);
-    EXPECT_EQ(1, endStatus([&] { textio::writeLayout(*channel, nextRecord); }));
+    EXPECT_EQ(1, endStatus([&] {
+                textio::writeLayout(*channel, nextRecord);
+                textio::writeCollectedOutput();
+              }));
     EXPECT_BYTES(row.report, standardErrorBytes());
+  }
+}
+
+// A record's failed write is found at the wait that writes it, whichever wait that
+// is, and ends the program there as it would have at the record: nothing collected
+// after the record is written, the report is the record's, and the line state is
+// the one the record met.
+TEST_F(RecordsTest, RefusedRecordWriteIsReportedAtTheWaitThatFindsIt) {
+  constexpr LayoutItem promptLayout[] = {TextItem{" "}, TextItem{"Q: "}, HoldLine{}};
+  struct Row {
+    const char* name;
+    std::function<void()> wait;
+  };
+  const Row rows[] = {
+      {"a read", [] {
+         std::int32_t answer = 0;
+         textio::readField(textio::IntField{2}, answer, textio::OnFailure::EndProgram);
+       }},
+      {"the program's end", [] { textio::endProgram(0); }},
+      {"standard error", [] { textio::writeAll(textio::standardError, "x"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    startConsole(false, false);
+    fake.addInput("1\n");
+    // The first record is out before the fault; the second record fails.
+    textio::writeLayout(console, nextRecord);
+    textio::writeCollectedOutput();
+    textio::endInput(console);  // the line ended: the failing record meets it closed
+    fake.failWrites(textio::standardOutput, ENOSPC);
+    EXPECT_EQ(1, endStatus([&] {
+                textio::writeLayout(console, zeroRecord);
+                textio::writeLayout(console, promptLayout);
+                row.wait();
+              }));
+    EXPECT_BYTES("\r\nrun-time error F6422: WRITE(CON)\r\n- device full\r\n",
+                 standardErrorBytes());
+    // No read after the failed write, and the end writes no line end: the line was
+    // closed when the failing record came.
+    std::vector<std::string> tail;
+    for (const std::string& event : fake.events())
+      if (!event.starts_with("write 2")) tail.push_back(event);
+    const std::vector<std::string> expected = {
+        "write 1: next", "write 1 failed " + std::to_string(ENOSPC), "exit 1"};
+    EXPECT_EQ(expected, tail);
   }
 }
 

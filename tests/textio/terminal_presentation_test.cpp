@@ -142,8 +142,13 @@ TEST_F(Presentation, ConvertedWritesAreCompletedOrFailAsRawOnes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.error);
     start(true);
-    if (row.error != 0) fake->failWrites(1, row.error, 1);
-    else fake->shortWrites(1, 0);
+    // The first call takes part of the presented bytes; the next one fails.
+    if (row.error != 0) {
+      fake->shortWrites(1, 100);
+      fake->failWrites(1, row.error, 1);
+    } else {
+      fake->shortWrites(1, 0);
+    }
     EXPECT_EQ(row.outcome, textio::writeAll(1, std::string(300, 'a') + "表"));
   }
 }
