@@ -246,6 +246,31 @@ TEST_F(OneShot, MaterialsOfOnesOwnFollowTheCatalogues) {
                csv.output);
 }
 
+// -f pdf needs a standard output that is not a terminal and the filter beside the
+// program, which the unit tests' own program does not have; nothing is written then.
+TEST_F(OneShot, APdfIsRefusedWhereItCannotBeWritten) {
+  std::vector<std::string> words = {"thermexp", "-m", "1", "-b", "20", "-l", "10000", "-t", "80",
+                                    "-f", "pdf"};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int count = static_cast<int>(words.size());
+  startConsole(false, true);
+  EXPECT_EQ(2, endStatus([&] { cli::runCommandLine(count, argv.data(), fake); }));
+  EXPECT_BYTES("", standardOutputBytes());
+  EXPECT_BYTES(
+      "thermexp: -f pdf does not write a PDF to a terminal; send standard output to a file or a "
+      "pipe\n",
+      standardErrorBytes());
+  startConsole(false, false);
+  EXPECT_EQ(1, endStatus([&] { cli::runCommandLine(count, argv.data(), fake); }));
+  EXPECT_BYTES("", standardOutputBytes());
+  const std::string errors = standardErrorBytes();
+  EXPECT_TRUE(errors.starts_with("thermexp: -f pdf needs thermexp-pdf installed beside the program ("))
+      << errors;
+  EXPECT_TRUE(errors.ends_with("/thermexp-pdf), and it is not there\n")) << errors;
+}
+
 TEST_F(OneShot, ReportsAreSeparatedByOneEmptyRecord) {
   CommandRun two = run({"-m", "1,2", "-b", "20", "-l", "10000", "-t", "80"});
   CommandRun first = run({"-m", "1", "-b", "20", "-l", "10000", "-t", "80"});

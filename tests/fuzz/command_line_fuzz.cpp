@@ -5,14 +5,17 @@
 // input: no word).
 //
 // Invariants: the same words parse the same way twice; a request is consistent
-// (materials 1..11 and at least one for a calculation, at most 10000000 rows, a
-// chart of at most 10000 points per material, finite values, a format the action
-// can have, a range whose values come in order and as its own texts give them, each
+// (materials 1..11 and at least one of the catalogue's or of one's own for a
+// calculation, at most 10000000 rows, a chart of at most 10000 points per material,
+// a PDF of at most 10000 reports, finite values, a coefficient of one's own finite,
+// not negative and its text, a name of at most 30 columns without control characters
+// that the report can write where the report or the PDF is asked for, a format the
+// action can have, a range whose values come in order and as its own texts give them, each
 // the plain text of its value in at most 100 bytes); a refusal is one line of
 // well-formed UTF-8 without control bytes, and the run ends with status 2, nothing
 // on standard output and exactly "thermexp: MESSAGE" and "Try 'thermexp --help'
 // for more information." on standard error. A request of at
-// most 1000 rows is run too: it ends with 0 (standard error empty; the help and
+// most 1000 rows is run too (but for a PDF, which would start the filter): it ends with 0 (standard error empty; the help and
 // version texts, the listing, the table with a row for each material and
 // temperature, in order, each row's figures those of the calculation) or, for a
 // calculation, 132 with the overflow report alone.
@@ -32,6 +35,7 @@
 #include "cli/decimal.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
+#include "cli/own_material.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fake_platform.h"
 #include "textio/channel.h"
@@ -137,18 +141,36 @@ void checkRequest(const Request& request) {
       break;
   }
   FUZZ_CHECK(request.format != Format::Text, "a table in the listing's format");
-  FUZZ_CHECK(!request.materials.empty(), "a calculation without a material");
+  FUZZ_CHECK(request.materialCount() > 0, "a calculation without a material");
+  for (const cli::OwnMaterial& own : request.ownMaterials) {
+    FUZZ_CHECK(std::isfinite(own.coefficient) && bitsOf(own.coefficient) < 0x80000000u,
+               "a coefficient of one's own " + std::to_string(own.coefficient));
+    FUZZ_CHECK(own.coefficientText == cli::catalogueCoefficientText(own.coefficient),
+               "coefficient text " + own.coefficientText);
+    FUZZ_CHECK(!own.name.empty(), "an empty name");
+    if (!own.name.starts_with("coefficient ")) {
+      const std::optional<std::size_t> columns = cli::displayColumns(own.name);
+      FUZZ_CHECK(columns && *columns <= cli::nameColumns, "name '" + escaped(own.name) + "'");
+    }
+    if (request.format == Format::Report || request.format == Format::Pdf) {
+      const std::optional<std::string> bytes = cli::shiftJisName(own.name);
+      FUZZ_CHECK(bytes && bytes->size() <= cli::reportNameBytes,
+                 "a report of the name '" + escaped(own.name) + "'");
+    }
+  }
   for (std::int32_t number : request.materials)
     FUZZ_CHECK(number >= 1 && number <= 11 && calc::findMaterial(number) != nullptr,
                "material " + std::to_string(number));
   FUZZ_CHECK(std::isfinite(request.baseTemperature) && std::isfinite(request.baseLength));
   const std::uint64_t count = request.maxTemperatures.count();
   FUZZ_CHECK(count >= 1, "a calculation without a maximum temperature");
-  FUZZ_CHECK(count <= cli::maxRows && request.materials.size() <= cli::maxRows / count,
-             std::to_string(request.materials.size()) + " materials, " + std::to_string(count) +
+  FUZZ_CHECK(count <= cli::maxRows && request.materialCount() <= cli::maxRows / count,
+             std::to_string(request.materialCount()) + " materials, " + std::to_string(count) +
                  " temperatures");
   if (request.format == Format::Svg)
     FUZZ_CHECK(count <= cli::maxChartPoints, "a chart of " + std::to_string(count) + " points");
+  if (request.format == Format::Pdf)
+    FUZZ_CHECK(request.materialCount() * count <= cli::maxPdfReports, "a PDF of too many reports");
   for (float value : request.maxTemperatures.values) FUZZ_CHECK(std::isfinite(value));
   if (!request.maxTemperatures.range || count > largestRunRows) return;
   // A range's iteration gives its texts, each a value the command line takes, in order.
@@ -186,6 +208,11 @@ void checkSameParse(const std::variant<Request, cli::Refusal>& first,
              "a second parse gives another request");
   for (std::size_t i = 0; i < a.maxTemperatures.values.size(); ++i)
     FUZZ_CHECK(bitsOf(a.maxTemperatures.values[i]) == bitsOf(b.maxTemperatures.values[i]));
+  FUZZ_CHECK(a.ownMaterials.size() == b.ownMaterials.size(), "a second parse of -a differs");
+  for (std::size_t i = 0; i < a.ownMaterials.size(); ++i)
+    FUZZ_CHECK(bitsOf(a.ownMaterials[i].coefficient) == bitsOf(b.ownMaterials[i].coefficient) &&
+                   a.ownMaterials[i].name == b.ownMaterials[i].name,
+               "a second parse of -a differs");
   if (a.maxTemperatures.range && a.maxTemperatures.count() > 0)
     FUZZ_CHECK(a.maxTemperatures.range->text(0) == b.maxTemperatures.range->text(0));
 }
@@ -221,29 +248,35 @@ void checkCsvTable(const Request& request, std::string_view out) {
   FUZZ_CHECK(!out.empty() && out.back() == '\n', "the csv table does not end its last line");
   const std::vector<std::string_view> lines = split(out.substr(0, out.size() - 1), '\n');
   const std::vector<float> temperatures = temperaturesOf(request);
-  FUZZ_CHECK(lines.size() == 1 + request.materials.size() * temperatures.size(),
+  FUZZ_CHECK(lines.size() == 1 + request.materialCount() * temperatures.size(),
              std::to_string(lines.size()) + " csv lines");
+  // The catalogue's materials, then one's own (number 0, written as an empty cell).
+  std::vector<std::pair<std::int32_t, float>> materials;
+  for (std::int32_t number : request.materials)
+    materials.emplace_back(number, calc::findMaterial(number)->coefficient);
+  for (const cli::OwnMaterial& own : request.ownMaterials) materials.emplace_back(0, own.coefficient);
   std::size_t row = 1;
-  for (std::int32_t number : request.materials) {
-    const calc::MaterialEntry& entry = *calc::findMaterial(number);
+  for (const auto& [number, coefficient] : materials) {
     for (float temperature : temperatures) {
-      const std::vector<std::string_view> cells = split(lines[row], ',');
-      FUZZ_CHECK(cells.size() == 8, "csv row '" + escaped(lines[row]) + "'");
+      // A name of one's own may hold a comma: the figures are the last six cells.
+      std::vector<std::string_view> cells = split(lines[row], ',');
+      FUZZ_CHECK(cells.size() >= 8, "csv row '" + escaped(lines[row]) + "'");
+      cells.erase(cells.begin() + 1, cells.end() - 6);
       calc::CalcState state{};
       state.baseTemperature = request.baseTemperature;
       state.baseLength = request.baseLength;
       state.materialNo = number;
-      state.coefficient = entry.coefficient;
+      state.coefficient = coefficient;
       state.maxTemperature = temperature;
       calc::computeExpansion(state);
-      const float expected[] = {entry.coefficient,    state.baseTemperature, state.baseLength,
+      const float expected[] = {coefficient,          state.baseTemperature, state.baseLength,
                                 state.maxTemperature, state.hotLength,       state.elongation};
-      FUZZ_CHECK(cells[0] == std::to_string(number),
+      FUZZ_CHECK(cells[0] == (number == 0 ? std::string() : std::to_string(number)),
                  "csv row " + std::to_string(row) + " of material " + std::string(cells[0]));
       for (std::size_t i = 0; i < 6; ++i)
-        FUZZ_CHECK(bitsOf(floatOf(cells[2 + i])) == bitsOf(expected[i]),
+        FUZZ_CHECK(bitsOf(floatOf(cells[1 + i])) == bitsOf(expected[i]),
                    "csv row " + std::to_string(row) + " figure " + std::to_string(i + 1) + " '" +
-                       std::string(cells[2 + i]) + "'");
+                       std::string(cells[1 + i]) + "'");
       ++row;
     }
   }
@@ -281,7 +314,7 @@ void checkRun(const Request& request, int status, const std::string& out,
     case Request::Action::Calculate:
       break;
   }
-  const std::size_t rows = request.materials.size() * request.maxTemperatures.count();
+  const std::size_t rows = request.materialCount() * request.maxTemperatures.count();
   switch (request.format) {
     case Format::Csv:
       checkCsvTable(request, out);
@@ -297,6 +330,8 @@ void checkRun(const Request& request, int status, const std::string& out,
       for (std::int32_t number : request.materials)
         for (std::uint64_t i = 0; i < request.maxTemperatures.count(); ++i)
           expected += std::to_string(number) + " ";
+      for (std::size_t own = 0; own < request.ownMaterials.size(); ++own)
+        for (std::uint64_t i = 0; i < request.maxTemperatures.count(); ++i) expected += "null ";
       FUZZ_CHECK(seen == expected, "json rows of materials " + seen);
       break;
     }
@@ -336,7 +371,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Request& request = std::get<Request>(parsed);
     checkRequest(request);
     if (request.action == Request::Action::Calculate &&
-        request.materials.size() * request.maxTemperatures.count() > largestRunRows)
+        (request.materialCount() * request.maxTemperatures.count() > largestRunRows ||
+         request.format == Format::Pdf))
       return 0;
   }
 
