@@ -12,8 +12,11 @@
 int main(int argc, char* argv[]) {
   static const std::unique_ptr<textio::Platform> posix = textio::makePosixPlatform();
   // The console's bytes are CP932 throughout; the presentation shows them as the
-  // terminal needs them.
-  static textio::TerminalPresentation presentation(*posix, textio::localeIsUtf8());
+  // terminal needs them. Only a terminal needs the locale.
+  const bool terminal = posix->isCharacterDevice(textio::standardInput) ||
+                        posix->isCharacterDevice(textio::standardOutput) ||
+                        posix->isCharacterDevice(textio::standardError);
+  static textio::TerminalPresentation presentation(*posix, terminal && textio::localeIsUtf8());
   textio::usePlatform(presentation);
   textio::setUpConsole();
   if (argc > 1) cli::runCommandLine(argc, argv, *posix);

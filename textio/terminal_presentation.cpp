@@ -34,15 +34,15 @@ bool localeNameIsUtf8(std::string_view name) {
   return equalsIgnoringCase(codeset, "UTF-8") || equalsIgnoringCase(codeset, "utf8");
 }
 
-TerminalPresentation::TerminalPresentation(Platform& inner, bool utf8Locale)
-    : inner_(inner), presented_(presentedRoom) {
-  std::fill(std::begin(typedStart_), std::end(typedStart_), unknownStart);
+TerminalPresentation::TerminalPresentation(Platform& inner, bool utf8Locale) : inner_(inner) {
   console_.terminal = inner_.isCharacterDevice(standardOutput);
   console_.convert = utf8Locale && console_.terminal;
   errors_.terminal = inner_.isCharacterDevice(standardError);
   errors_.convert = utf8Locale && errors_.terminal;
   printer_.convert = inner_.printerIsSpooler();
   convertInput_ = utf8Locale && inner_.isCharacterDevice(standardInput);
+  // The typed origins are kept for converted input only.
+  if (convertInput_) std::fill(std::begin(typedStart_), std::end(typedStart_), unknownStart);
 }
 
 TerminalPresentation::Output* TerminalPresentation::outputFor(int handle) {
@@ -169,7 +169,8 @@ TransferResult TerminalPresentation::write(int handle, const unsigned char* byte
 TransferResult TerminalPresentation::presentWrite(Output& presented, int handle,
                                                   const unsigned char* bytes, std::size_t count) {
   Output* output = &presented;
-  unsigned char* out = presented_.data();
+  if (!presented_) presented_ = std::make_unique_for_overwrite<unsigned char[]>(presentedRoom);
+  unsigned char* out = presented_.get();
   std::size_t length = 0;
   // Input before this is out whole: a later failure tells it as a short write.
   std::size_t blockStart = 0;

@@ -8,8 +8,8 @@
 
 #include <cstddef>
 #include <string>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "textio/cp932.h"
 #include "textio/platform.h"
@@ -87,29 +87,33 @@ class TerminalPresentation final : public Platform {
   TransferResult fill();
 
   Platform& inner_;
-  std::vector<unsigned char> presented_;  // presentedRoom bytes, made once
+  // presentedRoom bytes, made at the first presented write: a run whose handles are
+  // all files never touches them.
+  std::unique_ptr<unsigned char[]> presented_;
   Output console_;  // handle 1
   Output errors_;   // handle 2
   Output printer_;  // handle 4
   bool convertInput_ = false;
   Utf8Encoder encoder_;
+  // The buffers below are written before they are read, and left untouched where no
+  // input is converted: a run at files does not pay for them.
   // The bytes of the last read of the terminal, as typed.
-  unsigned char raw_[rawReadSize] = {};
+  unsigned char raw_[rawReadSize];
   std::size_t rawLength_ = 0;
   // The CP932 bytes not yet given: [aheadStart_, aheadEnd_). Room in front takes
   // bytes moved back by unread. The read-ahead is filled from unreadRoom on, and each
   // byte there came from the typed bytes raw_[typedStart_[i], typedStart_[j]), where
   // j is the next position with another start (rawLength_ at the end); the bytes of
   // one character share their start.
-  unsigned char ahead_[aheadSize] = {};
-  std::size_t typedStart_[aheadSize] = {};
+  unsigned char ahead_[aheadSize];
+  std::size_t typedStart_[aheadSize];
   std::size_t aheadStart_ = unreadRoom;
   std::size_t aheadEnd_ = unreadRoom;
   // The last read of handle 0: the bytes it gave, the typed start of each and of
   // the byte after them (rawLength_ at the end of the read-ahead), and whether its
   // first character began in the read before.
-  unsigned char lastGiven_[aheadSize] = {};
-  std::size_t lastStarts_[aheadSize + 1] = {};
+  unsigned char lastGiven_[aheadSize];
+  std::size_t lastStarts_[aheadSize + 1];
   std::size_t lastReadCount_ = 0;
   bool lastBegunBefore_ = false;
 };

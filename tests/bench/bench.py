@@ -602,6 +602,252 @@ def row_static_pie(b):
 
 
 # ---------------------------------------------------------------------------
+# Output at the cost of its bytes: the program against cat copying what it wrote
+#
+# Each figure runs the program's work with its output in a file, then times cat
+# copying that very file to another one, in the same loop (median of the runs).
+
+def _time_to_file(command, stdin_path, out_path, env):
+    """Seconds and exit status of one run of command, standard input from
+    stdin_path (or /dev/null), standard output into out_path."""
+    with open(stdin_path or os.devnull, "rb") as stdin, open(out_path, "wb") as out:
+        start = time.perf_counter()
+        done = subprocess.run(command, stdin=stdin, stdout=out, stderr=subprocess.DEVNULL,
+                              env=env)
+        return time.perf_counter() - start, done.returncode
+
+
+def _against_cat(b, figure, target_ratio, command, stdin_path, runs, label):
+    target = f"<= {target_ratio:g}x cat"
+    if not shutil.which("cat"):
+        return na_row(figure, target, "no cat")
+    progress(f"{label}: {runs} runs against cat")
+    out = os.path.join(b.workdir, "against-cat.out")
+    copy = os.path.join(b.workdir, "against-cat.copy")
+    ours, cats = [], []
+    for _ in range(runs):
+        seconds, status = _time_to_file(command, stdin_path, out, b.env)
+        if status != 0:
+            return error_row(figure, target, f"the program ended with status {status}")
+        ours.append(seconds)
+        cats.append(_time_to_file(["cat", out], None, copy, b.env)[0])
+    size = os.path.getsize(out)
+    for path in (out, copy):
+        os.unlink(path)
+    ratio = statistics.median(ours) / statistics.median(cats)
+    measured = (f"{ratio:.1f}x ({statistics.median(ours):.2f} s / "
+                f"{statistics.median(cats):.3f} s, {size / 1e6:.1f} MB)")
+    return Row(figure, measured, target, "met" if ratio <= target_ratio else "missed")
+
+
+RECALCULATIONS = 100_000
+
+
+def row_recalculations_vs_cat(b):
+    figure = f"{RECALCULATIONS:,} recalculations to a file / cat of that output"
+    err = b.first_error(3)
+    if err:
+        return error_row(figure, "<= 6x cat", err)
+    return _against_cat(b, figure, 6, [b.program], b.session(RECALCULATIONS), 3,
+                        f"{RECALCULATIONS:,} recalculations")
+
+
+def row_million_csv_vs_cat(b):
+    return _against_cat(b, "a million csv rows (-m all -t 0:90908:1) / cat of that output", 3,
+                        [b.program, *MILLION], None, 3, "a million csv rows")
+
+
+REPORTS = ["-m", "1", "-b", "20", "-l", "10000", "-t", "0:99999:1", "-f", "report"]
+
+
+def row_reports_vs_cat(b):
+    return _against_cat(b, "100,000 reports (-f report) / cat of that output", 8,
+                        [b.program, *REPORTS], None, 3, "100,000 reports")
+
+
+STRACE_RECALCULATIONS = 10_000
+
+
+def _strace_counts(b, command, stdin_path, out_path, env):
+    """{syscall: calls} over the whole run (strace -c -f), or None when it failed."""
+    summary = os.path.join(b.workdir, "strace-summary.txt")
+    with open(stdin_path or os.devnull, "rb") as stdin, open(out_path, "wb") as out:
+        done = subprocess.run(["strace", "-c", "-f", "-o", summary, *command], stdin=stdin,
+                              stdout=out, stderr=subprocess.DEVNULL, env=env, timeout=600)
+    if done.returncode != 0:
+        return None
+    counts = {}
+    with open(summary, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            fields = line.split()
+            # % time, seconds, usecs/call, calls, [errors,] syscall
+            if len(fields) >= 5 and fields[3].isdigit() and not fields[-1].startswith("-"):
+                if fields[-1] != "total":
+                    counts[fields[-1]] = int(fields[3])
+    return counts
+
+
+def row_system_calls(b):
+    figure = (f"system calls per recalculation, input and output in files "
+              f"(strace -c -f, N={STRACE_RECALCULATIONS:,})")
+    target = "<= 1"
+    if not shutil.which("strace"):
+        return na_row(figure, target, "no strace")
+    err = b.first_error(3)
+    if err:
+        return error_row(figure, target, err)
+    progress(f"strace -c -f of {STRACE_RECALCULATIONS:,} recalculations")
+    out = os.path.join(b.workdir, "strace.out")
+    try:
+        counts = _strace_counts(b, [b.program], b.session(STRACE_RECALCULATIONS), out, b.env)
+    except subprocess.TimeoutExpired:
+        return error_row(figure, target, "strace did not end within 600 s")
+    if counts is None:
+        return error_row(figure, target, "the run under strace failed")
+    per = sum(counts.values()) / STRACE_RECALCULATIONS
+    busiest = sorted(counts.items(), key=lambda kv: -kv[1])[:3]
+    detail = ", ".join(f"{name} {count / STRACE_RECALCULATIONS:.2f}" for name, count in busiest)
+    return Row(figure, f"{per:.2f} ({detail})", target, "met" if per <= 1 else "missed")
+
+
+TERMINAL_RECALCULATIONS = 50
+
+
+def row_writes_per_screen(b):
+    figure = (f"writes of standard output per screen at a pseudo-terminal "
+              f"(UTF-8, N={TERMINAL_RECALCULATIONS})")
+    target = "<= 1"
+    if not shutil.which("strace"):
+        return na_row(figure, target, "no strace")
+    import pty
+    import select
+    trace = os.path.join(b.workdir, "pty-trace.txt")
+    cmd = ["strace", "-f", "-e", "trace=read,write", "-o", trace, b.program]
+    env = dict(b.env, LC_ALL="C.UTF-8")
+    with open(b.session(TERMINAL_RECALCULATIONS), "rb") as f:
+        lines = f.read().splitlines(keepends=True)
+    progress(f"writes per screen at a pseudo-terminal, N={TERMINAL_RECALCULATIONS}")
+    pid, master = pty.fork()
+    if pid == 0:
+        os.execvpe(cmd[0], cmd, env)
+    # Each answer is typed once the screen before it has come: one line per wait.
+    deadline = time.monotonic() + 120
+    pending = b""
+    while time.monotonic() < deadline:
+        readable, _, _ = select.select([master], [], [], 0.05)
+        if readable:
+            try:
+                if not os.read(master, 65536):
+                    break
+            except OSError:
+                break
+            continue
+        if lines:
+            os.write(master, lines.pop(0))
+    else:
+        os.kill(pid, 9)
+    _, status = os.waitpid(pid, 0)
+    os.close(master)
+    if os.waitstatus_to_exitcode(status) != 0:
+        return error_row(figure, target, f"exit status {status}")
+    writes = reads = 0
+    with open(trace, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            m = re.match(r"^\d+\s+(read|write)\((\d+),", line)
+            if not m:
+                continue
+            if m.group(1) == "write" and m.group(2) == "1":
+                writes += 1
+            elif m.group(1) == "read" and m.group(2) == "0":
+                reads += 1
+    if reads == 0:
+        return error_row(figure, target, "no read of standard input seen")
+    # A screen comes before each read, and the last one at the end.
+    screens = reads + 1
+    per = writes / screens
+    return Row(figure, f"{per:.2f} ({writes} writes, {screens} screens)", target,
+               "met" if per <= 1 else "missed")
+
+
+# ---------------------------------------------------------------------------
+# The start against an empty program built the same way
+
+
+def _empty_program(b):
+    """An empty main() compiled and linked with the program's own flags (from its
+    CMake build directory), or None with the reason."""
+    build = os.path.dirname(b.program)
+    flags_path = os.path.join(build, "CMakeFiles", "thermexp.dir", "flags.make")
+    link_path = os.path.join(build, "CMakeFiles", "thermexp.dir", "link.txt")
+    if not (os.path.exists(flags_path) and os.path.exists(link_path)):
+        return None, "no CMake build directory beside the program"
+    compile_flags = []
+    with open(flags_path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("CXX_FLAGS"):
+                compile_flags = line.split("=", 1)[1].split()
+    with open(link_path, encoding="utf-8") as f:
+        link = f.read().split()
+    compiler = link[0]
+    link_flags = [w for w in link[1:] if w.startswith("-") and w != "-o"]
+    source = os.path.join(b.workdir, "empty.cpp")
+    with open(source, "w", encoding="ascii") as f:
+        f.write("int main() { return 0; }\n")
+    empty = os.path.join(b.workdir, "empty")
+    done = subprocess.run([compiler, *compile_flags, *link_flags, source, "-o", empty],
+                          capture_output=True)
+    if done.returncode != 0:
+        return None, "the empty program did not build"
+    return empty, None
+
+
+EMPTY_TARGET = 1.15
+
+
+def row_start_against_empty(b):
+    figure = "whole scripted calculation / empty static-PIE program, same flags (median)"
+    target = f"<= {EMPTY_TARGET:.2f}x"
+    err = b.first_error(0)
+    if err:
+        return error_row(figure, target, err)
+    empty, why = _empty_program(b)
+    if empty is None:
+        return na_row(figure, target, why)
+    progress(f"start against an empty program: {RATIO_SAMPLES} samples of {RATIO_PAIRS} pairs")
+    actions = [
+        (os.POSIX_SPAWN_OPEN, 0, b.session(0), os.O_RDONLY, 0),
+        (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+        (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
+    ]
+    clock = time.perf_counter_ns
+
+    def start(path):
+        t0 = clock()
+        pid = os.posix_spawn(path, [path], b.env, file_actions=actions)
+        _, status = os.waitpid(pid, 0)
+        return clock() - t0, status
+
+    for _ in range(20):
+        start(b.program)
+        start(empty)
+    ratios = []
+    failures = 0
+    for _ in range(RATIO_SAMPLES):
+        ours = theirs = 0
+        for _ in range(RATIO_PAIRS):
+            dt, status = start(b.program)
+            ours += dt
+            failures += status != 0
+            theirs += start(empty)[0]
+        ratios.append(ours / theirs)
+    if failures:
+        return error_row(figure, target, f"{failures} timed starts ended with non-zero status")
+    med = statistics.median(ratios)
+    return Row(figure, f"{med:.2f}x ({min(ratios):.2f}-{max(ratios):.2f})", target,
+               "met" if med <= EMPTY_TARGET else "missed")
+
+
+# ---------------------------------------------------------------------------
 # The table
 
 ROWS = [
@@ -613,6 +859,12 @@ ROWS = [
     row_static_pie,
     row_million_csv,
     row_million_rss,
+    row_start_against_empty,
+    row_recalculations_vs_cat,
+    row_system_calls,
+    row_writes_per_screen,
+    row_million_csv_vs_cat,
+    row_reports_vs_cat,
 ]
 
 
@@ -629,6 +881,8 @@ def main():
     parser = argparse.ArgumentParser(description="Print the benchmark table of thermexp.")
     parser.add_argument("program", nargs="?", default="build/thermexp",
                         help="the program to measure (default: build/thermexp)")
+    parser.add_argument("--only", default="",
+                        help="comma-separated row functions to run (default: all)")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     if not (os.path.isfile(program) and os.access(program, os.X_OK)):
@@ -638,7 +892,10 @@ def main():
     rows = []
     with tempfile.TemporaryDirectory(prefix="thermexp-bench-") as workdir:
         b = Bench(program, workdir)
+        chosen = set(filter(None, args.only.split(",")))
         for measure in ROWS:
+            if chosen and measure.__name__ not in chosen:
+                continue
             try:
                 rows.append(measure(b))
             except Exception as e:  # one broken figure must not hide the others
