@@ -76,9 +76,19 @@ int PdfFilter::start(const std::string& path) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, toFilter[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, fromFilter[1], STDOUT_FILENO);
+  // SIGPIPE at its default for the filter: when the command line has ended at a
+  // failed write, the filter ends at its next write without a message of its own.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   char name[] = "thermexp-pdf";
   char* argv[] = {name, nullptr};
-  const int error = posix_spawn(&child_, path.c_str(), &actions, nullptr, argv, environ);
+  const int error = posix_spawn(&child_, path.c_str(), &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(toFilter[0]);
   close(fromFilter[1]);

@@ -199,11 +199,18 @@ TEST(ChartLines, LinesThatLieOnEachOther) {
        {{3, 0, 0}, {2, -0.0f, 0}, {9, 0, 0}, {3, 0, 0}},
        {{2, 3, 9}, {3, 9}, {2, 3}, {2, 3, 9}}},
       {"the same at one end only", {{4, 1, 2}, {5, 1, 3}}, {{}, {}}},
+      // Keys past 11 are materials of one's own, named a1, a2 ... after the catalogue's.
+      {"one's own on the catalogue's",
+       {{13, 0, 7.32f}, {1, 0, 7.32f}, {12, 0, 7.32f}, {25, 0, 7.32f}},
+       {{1, 12, 25}, {12, 13, 25}, {1, 13, 25}, {1, 12, 13}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(row.others, cli::coincidingLines(row.lines));
   }
+  EXPECT_EQ("11", cli::keyLabel(11));
+  EXPECT_EQ("a1", cli::keyLabel(12));
+  EXPECT_EQ("a14", cli::keyLabel(25));
 }
 
 }  // namespace

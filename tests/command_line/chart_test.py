@@ -307,6 +307,30 @@ class Chart(unittest.TestCase):
         root = ElementTree.fromstring(chart("-m", "2,3,2", "-b", "20", "-l", "0", "-t", "30"))
         self.assertEqual([same for _, same in legend(root)], ["= 2, 3", "= 2", "= 2, 3"])
 
+    def test_materials_of_ones_own_in_the_legend(self):
+        request = ("-m", "1", "-a", "12.2e-6", "--name", "鋼板 <steel> & \"co\"", "-b", "20",
+                   "-l", "10000", "-t", "0:100:10", "-a", "2.31e-5")
+        root = ElementTree.fromstring(chart(*request))
+        # Named a1, a2 in the order of their -a; the one with material 1's coefficient
+        # lies on its line and says so.
+        self.assertEqual(legend(root), [("1 鋼  板(SPCC) 12.2E-06", "= a1"),
+                                        ('a1 鋼板 <steel> & "co" 12.2E-06', "= 1"),
+                                        ("a2 coefficient 2.31e-5 23.1E-06", None)])
+        lines = list(root.iter(SVG + "polyline"))
+        self.assertEqual([line.get("data-material") for line in lines], ["1", "a1", "a2"])
+        self.assertEqual(lines[0].get("points"), lines[1].get("points"))
+        table = rows(*request)
+        points = [tuple(map(float, p.split(","))) for p in lines[2].get("points").split()]
+        area = plot_area(root)
+        y_min, y_max = float(area.get("data-y-min")), float(area.get("data-y-max"))
+        top, height = float(area.get("y")), float(area.get("height"))
+        own = [row for row in table if row["name"] == "coefficient 2.31e-5"]
+        self.assertEqual(len(own), len(points))
+        for (_, y), row in zip(points, own):
+            e = float(row["elongation_mm"])
+            self.assertAlmostEqual(y, top + height - (e - y_min) / (y_max - y_min) * height,
+                                   delta=0.01)
+
     def test_rendered_picture(self):
         if not shutil.which("rsvg-convert"):
             self.skipTest("rsvg-convert is not installed (apt-get install librsvg2-bin)")

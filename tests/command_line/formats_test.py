@@ -1,6 +1,7 @@
 """The command line's formats as a program that reads them sees them: the csv
 through Python's csv reader, the json through its json parser, and the refused
-command lines with their two lines, status 2 and nothing on standard output. Then
+command lines with their two lines, status 2 and nothing on standard output. A material
+of one's own against the catalogue's, and -f pdf read back by pdftotext. Then
 standard output that fails in each way a caller can make it fail (a full device, a
 reader that is gone, a file size limit) and memory that runs out: status 1 and one
 line on standard error.
@@ -12,6 +13,7 @@ import io
 import json
 import os
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -113,9 +115,27 @@ class Formats(unittest.TestCase):
             (["-t", "9:1:1"], "invalid range '9:1:1' (FROM:TO:STEP with STEP > 0 and FROM <= TO)"),
             (["-m", "all", "-b", "0", "-l", "1", "-t", "0:1000000:1"],
              "the table would have more than 10000000 rows"),
-            (["-f", "xml"], "invalid format 'xml' (choose report, csv, json or svg)"),
+            (["-f", "xml"], "invalid format 'xml' (choose report, csv, json, svg or pdf)"),
+            (["--materials", "-f", "pdf"], "invalid format 'pdf' (choose text, csv or json)"),
+            (["-a", "-2e-5"], "invalid coefficient '-2e-5'"),
+            (["-a", "1e39"], "invalid coefficient '1e39'"),
+            (["-a", "1e-46"], "invalid coefficient '1e-46'"),
+            (["-a", "abc"], "invalid coefficient 'abc'"),
+            (["--name", "x", "-a", "1e-5"],
+             "--name must follow the --coefficient (-a) that it names"),
+            (["-a", "1e-5", "--name", "a", "--name", "b"],
+             "--name given twice for one --coefficient (-a)"),
+            (["-a", "1e-5", "--name", "x\ty"],
+             "invalid name 'x\\x09y' (1 to 30 columns of UTF-8 text, no control characters)"),
+            (["-a", "1e-5", "--name", "ア" * 16],
+             "invalid name '" + "ア" * 16 + "' (1 to 30 columns of UTF-8 text, no control "
+             "characters)"),
+            (["-a", "1e-5", "--name", "€", "-b", "0", "-l", "1", "-t", "1"],
+             "the name '€' has a character that the report cannot write in Shift-JIS (give -f "
+             "csv, json or svg, or another --name)"),
             (["--materials", "-f", "csv", "-m", "1"], "--materials takes no calculation options"),
-            (["-b", "20", "-l", "5", "-t", "1"], "missing option --material (-m)"),
+            (["-b", "20", "-l", "5", "-t", "1"],
+             "missing option --material (-m) or --coefficient (-a)"),
             (["-m", "1", "-b", "20", "-l", "5", "-t", "0:10000:1", "-f", "svg"],
              "the chart would have more than 10000 points per material"),
             (["-m", "\x1b[31m"], "invalid material '\\x1B[31m' (choose 1 to 11, or all)"),
@@ -130,6 +150,123 @@ class Formats(unittest.TestCase):
                 self.assertEqual(status, 2)
                 self.assertEqual(out, b"")
                 self.assertEqual(err.decode("utf-8"), "thermexp: " + message + "\n" + tail)
+
+    def test_a_material_of_ones_own_against_the_catalogue(self):
+        request = ["-b", "20", "-l", "10000", "-t", "-30:90:7.5"]
+        status, out, err = run("-m", "1", *request, "-f", "csv")
+        catalogue = list(csv.reader(io.StringIO(out.decode("utf-8"), newline="")))
+        status, out, err = run("-a", "12.2e-6", *request, "-f", "csv")
+        self.assertEqual((status, err), (0, b""))
+        own = list(csv.reader(io.StringIO(out.decode("utf-8"), newline="")))
+        self.assertEqual(len(own), 18)
+        self.assertEqual(own[0], HEADER)
+        for theirs, mine in zip(catalogue[1:], own[1:]):
+            self.assertEqual(mine[:2], ["", "coefficient 12.2e-6"])
+            self.assertEqual(mine[2:], theirs[2:])
+        # json: the material null, the name the one given; several, after -m, in order.
+        status, out, err = run("-a", "2.31e-5", "--name", "アルミ, 押出し", "-m", "9",
+                               *request, "-a", "0.0000099", "-f", "json")
+        self.assertEqual((status, err), (0, b""))
+        rows = json.loads(out.decode("utf-8"), object_pairs_hook=lambda pairs: pairs)
+        self.assertEqual(len(rows), 3 * 17)
+        for pairs in rows:
+            self.assertEqual([key for key, _ in pairs], HEADER)
+        rows = [dict(pairs) for pairs in rows]
+        self.assertEqual([(row["material"], row["name"]) for row in rows[::17]],
+                         [(9, "チタン"), (None, "アルミ, 押出し"),
+                          (None, "coefficient 0.0000099")])
+        self.assertEqual([row["coefficient"] for row in rows[::17]], [8.4e-06, 2.31e-05, 9.9e-06])
+        # Material 4's coefficient is 9.9E-06: the same figures.
+        status, out, _ = run("-m", "4", *request, "-f", "json")
+        self.assertEqual([{**row, "material": None, "name": ""} for row in json.loads(out)],
+                         [{**row, "name": ""} for row in rows[34:]])
+
+    def test_a_material_of_ones_own_in_the_report(self):
+        request = ["-b", "20", "-l", "10000", "-t", "80"]
+        status, out, err = run("-a", "23.1e-6", "--name", "ｱﾙﾐ押出形材A6063", *request)
+        self.assertEqual((status, err), (0, b""))
+        lines = out.decode("cp932").split("\r\n")
+        self.assertEqual(lines[4:6], ["      材    質:", " " * 20 + "ｱﾙﾐ押出形材A6063( 23.1E-06 )"])
+        self.assertIn("          伸 び 量：     13.86   (mm)", lines)
+        # Apart from its name record, the report of material 1's coefficient is material 1's.
+        _, mine, _ = run("-a", "0.0000122", *request)
+        _, theirs, _ = run("-m", "1", *request)
+        self.assertEqual(mine.replace(b"coefficient 0.0000122( 12.2E-06 )",
+                                      "鋼  板(SPCC)".encode("cp932")), theirs)
+
+    def pdf_filter_or_skip(self):
+        if not os.access(os.path.join(os.path.dirname(PROGRAM), "thermexp-pdf"), os.X_OK):
+            self.skipTest("thermexp-pdf is not built beside the program (cairo or fontconfig "
+                          "missing)")
+        for tool in ("pdftotext", "pdfinfo"):
+            if not shutil.which(tool):
+                self.skipTest(tool + " is not installed (apt-get install poppler-utils)")
+
+    def test_pdf_one_page_a_report(self):
+        self.pdf_filter_or_skip()
+        request = ["-m", "1,11", "-a", "23.1e-6", "--name", "アルミ押出形材", "-b", "20",
+                   "-l", "10000", "-t", "80,-5"]
+        with tempfile.TemporaryDirectory() as scratch:
+            pdf = os.path.join(scratch, "reports.pdf")
+            with open(pdf, "wb") as file:
+                done = subprocess.run([PROGRAM, *request, "-f", "pdf"], stdout=file,
+                                      stderr=subprocess.PIPE, timeout=120, env=ENVIRONMENT)
+            # The filter's status 3: no face serves (none installed, or one without
+            # the characters).
+            if done.returncode == 1 and b"thermexp-pdf ended with status 3" in done.stderr:
+                self.skipTest("no Japanese face: " + done.stderr.decode("utf-8", "replace"))
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            with open(pdf, "rb") as file:
+                self.assertEqual(file.read(5), b"%PDF-")
+            info = subprocess.run(["pdfinfo", pdf], capture_output=True, check=True,
+                                  timeout=60).stdout.decode("utf-8", "replace")
+            self.assertIn("Pages:           6", info)
+            text = subprocess.run(["pdftotext", "-layout", "-enc", "UTF-8", pdf, "-"],
+                                  capture_output=True, check=True,
+                                  timeout=60).stdout.decode("utf-8")
+        pages = text.split("\f")[:-1]
+        self.assertEqual(len(pages), 6)
+        # Each page reads as the report of its row, record for record (pdftotext drops
+        # blanks, so runs of them count as one).
+        _, report, _ = run(*request)
+        reports = report.decode("cp932").split("\r\n\r\n\r\n")
+        self.assertEqual(len(reports), 6)
+
+        def words(page):
+            return [" ".join(line.split()) for line in page.splitlines() if line.strip()]
+        for page, expected in zip(pages, reports):
+            self.assertEqual(words(page), words(expected))
+        self.assertIn("アルミ押出形材( 23.1E-06 )", pages[4])
+
+    def test_pdf_refused_at_a_terminal_and_without_the_filter(self):
+        primary, secondary = os.openpty()
+        try:
+            done = subprocess.run([PROGRAM, "-m", "1", "-b", "0", "-l", "1", "-t", "1", "-f",
+                                   "pdf"], stdout=secondary, stderr=subprocess.PIPE, timeout=60,
+                                  env=ENVIRONMENT)
+        finally:
+            os.close(secondary)
+            os.close(primary)
+        self.assertEqual((done.returncode, done.stderr),
+                         (2, b"thermexp: -f pdf does not write a PDF to a terminal; send "
+                             b"standard output to a file or a pipe\n"))
+        # A program without the filter beside it (never one found along PATH).
+        with tempfile.TemporaryDirectory() as scratch:
+            alone = os.path.join(scratch, "thermexp")
+            shutil.copy(PROGRAM, alone)
+            decoy = os.path.join(scratch, "bin")
+            os.mkdir(decoy)
+            with open(os.path.join(decoy, "thermexp-pdf"), "w") as file:
+                file.write("#!/bin/sh\necho decoy\n")
+            os.chmod(os.path.join(decoy, "thermexp-pdf"), 0o755)
+            done = subprocess.run([alone, "-m", "1", "-b", "0", "-l", "1", "-t", "1", "-f", "pdf"],
+                                  capture_output=True, timeout=60,
+                                  env={**ENVIRONMENT, "PATH": decoy + ":/usr/bin:/bin"})
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        self.assertEqual(done.stderr.decode("utf-8"),
+                         "thermexp: -f pdf needs thermexp-pdf installed beside the program ("
+                         + os.path.join(os.path.realpath(scratch), "thermexp-pdf")
+                         + "), and it is not there\n")
 
     def test_ranges_whose_parts_are_longer_than_their_values(self):
         for values, texts in [("0e-200:1:1", ["0", "1"]),
@@ -178,6 +315,23 @@ class FailedWrites(unittest.TestCase):
         finally:
             os.close(writer)
         self.assertEqual((done.returncode, done.stderr), (-signal.SIGPIPE, b""))
+
+    def test_a_pdf_that_cannot_be_written(self):
+        if not os.access(os.path.join(os.path.dirname(PROGRAM), "thermexp-pdf"), os.X_OK):
+            self.skipTest("thermexp-pdf is not built beside the program")
+        arguments = ["-m", "1,7", "-b", "20", "-l", "10000", "-t", "0:9:1", "-f", "pdf"]
+        with open("/dev/full", "wb") as full:
+            status, errors = run_into(arguments, full)
+        if status == 1 and b"thermexp-pdf ended with status 3" in errors:
+            self.skipTest("no Japanese face: " + errors.decode("utf-8", "replace"))
+        self.assertEqual((status, errors), (1, b"thermexp: write error: No space left on device\n"))
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            result = run_into(arguments, writer, ignored=[signal.SIGPIPE])
+        finally:
+            os.close(writer)
+        self.assertEqual(result, (1, b"thermexp: write error: Broken pipe\n"))
 
     def test_a_file_size_limit(self):
         for name, arguments in WRITERS:
