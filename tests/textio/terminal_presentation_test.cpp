@@ -153,6 +153,41 @@ TEST_F(Presentation, ConvertedWritesAreCompletedOrFailAsRawOnes) {
   }
 }
 
+// At a UTF-8 terminal each screen goes out in one write, whole: the clear screen with
+// its return home, every record (far more than one piece of them), and the held
+// prompt, before the read that waits for the answer; the next screen likewise.
+TEST_F(Presentation, EachScreenIsOneWriteBeforeItsRead) {
+  constexpr textio::LayoutItem clear[] = {textio::TextItem{" "}, textio::TextItem{"\x1b[2J"}};
+  constexpr textio::LayoutItem line[] = {textio::TextItem{" "},
+                                         textio::TextItem{"＊  材料の種類一覧表　＊"}};
+  constexpr textio::LayoutItem prompt[] = {textio::TextItem{" "}, textio::TextItem{"番号: "},
+                                           textio::HoldLine{}};
+  fake->addInput("1\n");
+  fake->addInput("2\n");
+  std::string expected[2];
+  for (int screen = 0; screen < 2; ++screen) {
+    textio::writeLayout(textio::console, clear);
+    // The typed answer ended the line: the next screen starts with its clear.
+    expected[screen] = "\x1b[2J\x1b[H";
+    for (int i = 0; i < 40; ++i) {
+      textio::writeLayout(textio::console, line);
+      expected[screen] += utf8(u8"\r\n＊  材料の種類一覧表　＊");
+    }
+    textio::writeLayout(textio::console, prompt);
+    expected[screen] += utf8(u8"\r\n番号: ");
+    std::int32_t answer = 0;
+    ASSERT_EQ(0, textio::readField(textio::IntField{2}, answer, textio::OnFailure::ReturnStatus));
+    EXPECT_EQ(screen + 1, answer);
+  }
+  std::vector<std::string> seen;
+  for (const std::string& event : fake->events())
+    if (!event.starts_with("write 2")) seen.push_back(event);
+  const std::vector<std::string> writesAndReads = {
+      "write 1: " + expected[0], "read 0 4096", "write 1: " + expected[1], "read 0 4096"};
+  ASSERT_EQ(writesAndReads.size(), seen.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_BYTES(writesAndReads[i], seen[i]);
+}
+
 // Typed UTF-8 reaches the field rules as CP932: full-width digits are letters, the
 // 130-byte rule counts CP932 bytes, and every ill-formed sequence or character
 // without a CP932 form is one '?'.
