@@ -13,7 +13,7 @@ namespace cli {
 const char helpText[] =
     "Usage: thermexp                          the interactive calculator\n"
     "  or:  thermexp -m LIST -b T -l L -t LIST [-f FORMAT]\n"
-    "  or:  thermexp [-m LIST] -a ALPHA [--name TEXT]... -b T -l L -t LIST [-f FORMAT]\n"
+    "  or:  thermexp [-m LIST] -a ALPHA [--name TEXT] -b T -l L -t LIST [-f FORMAT]\n"
     "  or:  thermexp --materials [-f FORMAT]\n"
     "  or:  thermexp --help | --version\n"
     "\n"
