@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <system_error>
 #include <utility>
@@ -108,8 +109,8 @@ std::string catalogueCoefficientText(float coefficient) {
   } else {
     const auto decimals = static_cast<std::size_t>(-exponent);
     if (digits.size() <= decimals) digits.insert(0, decimals - digits.size() + 1, '0');
-    const std::size_t point = digits.size() - decimals;
-    digits = digits.substr(0, point) + '.' + digits.substr(point);
+    const auto point = static_cast<std::ptrdiff_t>(digits.size() - decimals);
+    digits.insert(digits.begin() + point, '.');
   }
   return digits + "E-06";
 }

@@ -11,10 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "textio/channel.h"
-
-extern char** environ;
 
 namespace cli {
 
@@ -224,13 +223,12 @@ PdfWriter::PdfWriter(textio::Platform& raw, RawOutput& out) : raw_(raw), out_(ou
   if (const int error = filter_.start(filter); error != 0)
     endWithMessage(raw, "cannot start " + filter + ": " + std::strerror(error), 1);
   before_ = &textio::platform();
-  printer_ = new Printer(*before_, filter_, out_);
+  printer_ = std::make_unique<Printer>(*before_, filter_, out_);
   textio::usePlatform(*printer_);
 }
 
 PdfWriter::~PdfWriter() {
   if (before_ != nullptr) textio::usePlatform(*before_);
-  delete printer_;
 }
 
 void PdfWriter::row(const Material& material, const calc::CalcState& state) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,8 @@ class PdfFilter {
 class PdfWriter final : public TableWriter {
  public:
   PdfWriter(textio::Platform& raw, RawOutput& out);
+  PdfWriter(const PdfWriter&) = delete;
+  PdfWriter& operator=(const PdfWriter&) = delete;
   ~PdfWriter() override;
   void row(const Material& material, const calc::CalcState& state) override;
   void finish() override;
@@ -65,7 +68,7 @@ class PdfWriter final : public TableWriter {
   textio::Platform& raw_;
   RawOutput& out_;
   PdfFilter filter_;
-  Printer* printer_ = nullptr;
+  std::unique_ptr<Printer> printer_;
   textio::Platform* before_ = nullptr;  // the text layer's platform before
   bool first_ = true;
 };
