@@ -4,6 +4,9 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_ARGS ?=
+# Many end-to-end tests spend their time waiting on the program (an input held back,
+# the spooler's wait) with next to no CPU, so ctest runs twice as many at once.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
 .PHONY: all build run test bench package fuzz cross clean
 
@@ -20,7 +23,7 @@ run: $(BUILD_DIR)/CMakeCache.txt
 	@exec ./$(BUILD_DIR)/thermexp
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS) $(CTEST_ARGS)
 
 # Measures the program and prints one table of figures and targets; not a test.
 bench: $(BUILD_DIR)/CMakeCache.txt

@@ -4,7 +4,7 @@
 
 #include "calc/catalogue.h"
 #include "tests/support/bytes.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/console_test.h"
 #include "textio/real_text.h"
 
 namespace {

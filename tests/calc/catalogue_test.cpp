@@ -7,7 +7,7 @@
 
 #include "calc/screen.h"
 #include "tests/support/bytes.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/console_test.h"
 #include "tests/support/transcripts.h"
 #include "textio/channel.h"
 

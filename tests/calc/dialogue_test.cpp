@@ -8,7 +8,7 @@
 
 #include "tests/support/bytes.h"
 #include "tests/support/dialogue_run.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/console_test.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "calc/calculation.h"
 #include "calc/catalogue.h"
 #include "tests/support/bytes.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/console_test.h"
 #include "textio/channel.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "cli/table_writers.h"
 #include "tests/support/bytes.h"
 #include "tests/support/dialogue_run.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/console_test.h"
 #include "textio/channel.h"
 #include "textio/real_text.h"
 

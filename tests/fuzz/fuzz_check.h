@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/bytes.h"
+#include "tests/support/escape_bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 

@@ -1,25 +1,27 @@
 #!/bin/sh
-# Builds thermexp in a build directory of its own as a machine without GoogleTest
-# would (the tests skipped, `ctest` saying what to install), installs it into a
-# temporary prefix, runs the installed program and renders its installed manual
-# pages; then builds the Debian package, checks what it holds and its changelog,
-# lints it where lintian is installed, unpacks it into a scratch root and runs the
-# program from there.
-# Usage: install_and_package_test.sh SOURCE_DIR
+# Installs the build that ran the tests into a temporary prefix, runs the installed
+# program and renders its installed manual pages; then builds the Debian package of
+# that build, checks what it holds and its changelog, lints it where lintian is
+# installed, unpacks it into a scratch root and runs the program from there. Before
+# that, configures the sources as a machine without GoogleTest would, in a directory
+# of its own: the configuration says the tests are skipped and `ctest` says what to
+# install (a configuration is all that takes: the test that says so runs no program
+# of the build).
+# Usage: install_and_package_test.sh SOURCE_DIR BUILD_DIR
 set -eu
 source_dir=$1
+build=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "install test: $*" >&2; exit 1; }
 
-build="$scratch/build"
-cmake -S "$source_dir" -B "$build" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+[ -x "$build/thermexp" ] || fail "$build holds no built program"
+bare="$scratch/without-googletest"
+cmake -S "$source_dir" -B "$bare" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log" >&2; fail "configure failed"; }
 grep -q 'GoogleTest was not found: the tests are skipped' "$scratch/configure.log" ||
   fail "configure did not say that the tests are skipped"
-cmake --build "$build" -j 4 >"$scratch/build.log" 2>&1 ||
-  { tail -30 "$scratch/build.log" >&2; fail "build failed without GoogleTest"; }
-if (cd "$build" && ctest --output-on-failure >"$scratch/ctest.log" 2>&1); then
+if (cd "$bare" && ctest --output-on-failure >"$scratch/ctest.log" 2>&1); then
   fail "ctest passed although no test was built"
 fi
 grep -q 'apt-get install libgtest-dev' "$scratch/ctest.log" ||
@@ -69,9 +71,11 @@ if ! command -v dpkg-deb >/dev/null 2>&1 || ! command -v cpack >/dev/null 2>&1; 
   echo "install test: no dpkg-deb or cpack; the package was not checked"
   exit 0
 fi
-(cd "$build" && SOURCE_DATE_EPOCH=1766275200 cpack -G DEB >"$scratch/cpack.log" 2>&1) ||
+# The package and cpack's staging tree go to the scratch directory, not the build's.
+(cd "$scratch" && SOURCE_DATE_EPOCH=1766275200 cpack -G DEB --config "$build/CPackConfig.cmake" \
+  -B "$scratch/package" >"$scratch/cpack.log" 2>&1) ||
   { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
-deb=$(ls "$build"/thermexp_*.deb 2>/dev/null | head -1)
+deb=$(ls "$scratch"/package/thermexp_*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || fail "cpack made no .deb"
 dpkg-deb --info "$deb" >"$scratch/info.txt"
 for field in 'Package: thermexp' 'Version: 4.13+' "Architecture: $(dpkg --print-architecture)" \

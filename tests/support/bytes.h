@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace testing_support {
+#include "tests/support/escape_bytes.h"
 
-// Printable ASCII as it is; every other byte as \xHH; CR and LF as \r and \n.
-std::string escapeBytes(std::string_view bytes);
+namespace testing_support {
 
 // The bytes of a u8 literal, which stays UTF-8 whatever the execution character set.
 inline std::string utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/console_test.h"
 #include "textio/program_end.h"
 #include "textio/records.h"
 

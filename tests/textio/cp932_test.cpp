@@ -545,10 +545,33 @@ std::string shellWord(const std::string& text) {
   return word + "'";
 }
 
+// Whether the generator or the table may differ from the last commit's: true unless
+// git says that both are as the commit checked out has them. A build configured with
+// THERMEXP_REGENERATE_CP932_TABLE=ON (CI's) always regenerates.
+bool tableMayHaveChanged(const std::string& root) {
+#ifdef THERMEXP_REGENERATE_CP932_TABLE
+  static_cast<void>(root);
+  return true;
+#else
+  std::string command = "git -C " + shellWord(root) +
+                        " diff --quiet HEAD -- textio/cp932_table_gen.py textio/cp932_table.h"
+                        " >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
+}
+
 // The generator, run now on this system's iconv, writes the checked-in table again.
+// It takes seconds, so it runs where its answer can change: where the generator or
+// the table has been edited since the last commit, and in CI, which also follows the
+// system's iconv.
 TEST(Cp932Table, RegeneratesFromIconv) {
   if (!onPath("python3") || !onPath("iconv")) GTEST_SKIP() << "python3 or iconv is not on PATH";
   std::string root = sourceRoot();
+  if (!root.empty() && !tableMayHaveChanged(root)) {
+    GTEST_SKIP() << "the generator and the table are the last commit's (CI regenerates "
+                    "it: -DTHERMEXP_REGENERATE_CP932_TABLE=ON)";
+  }
   std::string generator = root + "/textio/cp932_table_gen.py";
   std::string checkedIn;
   if (root.empty() || access(generator.c_str(), R_OK) != 0 ||

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/console_test.h"
 #include "textio/field_input.h"
 #include "textio/records.h"
 
