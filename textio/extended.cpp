@@ -85,11 +85,13 @@ inline Extended addMagnitudes(bool negative, const Extended& larger, const Exten
     high = large - high - (low != 0 ? 1 : 0);
     low = 0 - low;
     if ((high & topBit) == 0) {
+      // Not both zero (x - x was answered above), and the top bit clear: shift is
+      // 1 to 63 when high holds a bit, 64 to 127 when only low does.
       const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low);
       if (shift >= 64) {
-        high = low << (shift - 64);
+        high = shift < 128 ? low << (shift - 64) : 0;
         low = 0;
-      } else {
+      } else if (shift > 0) {
         high = high << shift | low >> (64 - shift);
         low <<= shift;
       }

@@ -34,6 +34,9 @@ bool localeNameIsUtf8(std::string_view name) {
   return equalsIgnoringCase(codeset, "UTF-8") || equalsIgnoringCase(codeset, "utf8");
 }
 
+// The read and conversion buffers are left as they are: each is written before it is
+// read, and clearing them would cost every start whether a terminal is there or not.
+// cppcheck-suppress uninitMemberVar
 TerminalPresentation::TerminalPresentation(Platform& inner, bool utf8Locale) : inner_(inner) {
   console_.terminal = inner_.isCharacterDevice(standardOutput);
   console_.convert = utf8Locale && console_.terminal;
