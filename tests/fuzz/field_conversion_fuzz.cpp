@@ -10,14 +10,17 @@
 // after the sign changes no result; without a point, the decimals are the exponent
 // -decimals; digits after the 18th significant one count as 0; a plain decimal text
 // whose first 18 significant digits and a power of ten within 10^-27..10^27 give its
-// value converts as the C library reads those digits (strtold, then to double and
-// to float); a plain integer text converts as strtoull reads it, and so does the
-// digit part of a radix form.
+// value converts to that exact value rounded to nearest, ties to even, at 64 bits,
+// then at 53, then at 24 (worked out here in integers of 512 bits, so that it holds
+// on every machine; where long double has a 64-bit significand, the C library's
+// strtold of the same digits gives that double too); a plain integer text converts
+// as strtoull reads it, and so does the digit part of a radix form.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -185,6 +188,149 @@ void checkInteger(std::string_view text) {
              "'" + escaped(text) + "' gave " + std::to_string(result.value));
 }
 
+// An unsigned integer of 512 bits, its 64-bit words from the least significant:
+// room for 10^18 * 10^27 and for 10^18 shifted far enough to be divided by 10^27.
+struct Wide {
+  static constexpr int words = 8;
+  std::uint64_t word[words] = {};
+
+  explicit Wide(std::uint64_t value = 0) { word[0] = value; }
+
+  int bitLength() const {
+    for (int i = words - 1; i >= 0; --i)
+      if (word[i] != 0) return i * 64 + 64 - __builtin_clzll(word[i]);
+    return 0;
+  }
+  bool bit(int at) const { return (word[at / 64] >> (at % 64)) & 1u; }
+  void setBit(int at) { word[at / 64] |= std::uint64_t{1} << (at % 64); }
+  bool anyBelow(int at) const {  // any of the bits 0..at-1
+    for (int i = 0; i < at; ++i)
+      if (bit(i)) return true;
+    return false;
+  }
+  void timesTen() {
+    std::uint64_t carry = 0;  // in halves of 32 bits, each product fits in 64
+    for (std::uint64_t& w : word) {
+      const std::uint64_t low = (w & 0xFFFFFFFFu) * 10u + carry;
+      const std::uint64_t high = (w >> 32) * 10u + (low >> 32);
+      w = (high << 32) | (low & 0xFFFFFFFFu);
+      carry = high >> 32;
+    }
+    FUZZ_CHECK(carry == 0, "the reference's integer overflowed");
+  }
+  void shiftLeft(int by) {
+    FUZZ_CHECK(bitLength() + by <= words * 64, "the reference's integer overflowed");
+    for (int i = 0; i < by; ++i) {
+      for (int w = words - 1; w > 0; --w) word[w] = (word[w] << 1) | (word[w - 1] >> 63);
+      word[0] <<= 1;
+    }
+  }
+  std::uint64_t bitsFrom(int at) const {  // bits at..at+63
+    std::uint64_t out = 0;
+    for (int i = 63; i >= 0; --i) out = (out << 1) | (at + i < words * 64 && bit(at + i));
+    return out;
+  }
+  bool notLess(const Wide& other) const {
+    for (int i = words - 1; i >= 0; --i)
+      if (word[i] != other.word[i]) return word[i] > other.word[i];
+    return true;
+  }
+  void subtract(const Wide& other) {
+    std::uint64_t borrow = 0;
+    for (int i = 0; i < words; ++i) {
+      const std::uint64_t w = word[i], o = other.word[i];
+      word[i] = w - o - borrow;
+      borrow = (w < o) || (w == o && borrow) ? 1 : 0;
+    }
+  }
+};
+
+// The value significand * 2^exponent.
+struct Rounded {
+  std::uint64_t significand;
+  int exponent;
+
+  double asDouble() const { return std::ldexp(static_cast<double>(significand), exponent); }
+  float asSingle() const { return std::ldexp(static_cast<float>(significand), exponent); }
+  bool singleOverflows() const {
+    return 64 - __builtin_clzll(significand) + exponent > 128;  // 2^128 or more
+  }
+};
+
+// Rounds significand * 2^exponent (plus a little more where `inexact`) to `bits`
+// bits, to nearest with ties to even. The significand has more than `bits` bits.
+Rounded roundTo(const Wide& significand, bool inexact, int exponent, int bits) {
+  const int shift = significand.bitLength() - bits;
+  FUZZ_CHECK(shift > 0, "the reference kept too few bits to round");
+  std::uint64_t kept = significand.bitsFrom(shift);
+  const bool half = significand.bit(shift - 1);
+  const bool belowHalf = inexact || significand.anyBelow(shift - 1);
+  exponent += shift;
+  if (half && (belowHalf || (kept & 1u))) {
+    ++kept;
+    if (bits == 64 ? kept == 0 : kept >> bits) {  // carried out: 2^bits
+      kept = std::uint64_t{1} << (bits - 1);
+      ++exponent;
+    }
+  }
+  return {kept, exponent};
+}
+
+Rounded roundTo(Rounded value, int bits) {
+  if (64 - __builtin_clzll(value.significand) <= bits) return value;
+  return roundTo(Wide(value.significand), false, value.exponent, bits);
+}
+
+// digits * 10^power rounded at 64 bits, then at 53 (the double), then at 24 (the
+// single); digits > 0.
+struct Reference {
+  Rounded atDouble, atSingle;
+};
+
+Reference roundedValue(std::uint64_t digits, long power) {
+  Wide value(digits);
+  int exponent = 0;
+  bool inexact = false;
+  if (power >= 0) {
+    for (long i = 0; i < power; ++i) value.timesTen();
+  } else {
+    Wide divisor(1);
+    for (long i = 0; i < -power; ++i) divisor.timesTen();
+    // A quotient of at least 66 bits: its last bits and the remainder decide.
+    const int by = 66 + divisor.bitLength();
+    value.shiftLeft(by);
+    exponent = -by;
+    Wide quotient, remainder;
+    for (int i = value.bitLength() - 1; i >= 0; --i) {
+      remainder.shiftLeft(1);
+      if (value.bit(i)) remainder.setBit(0);
+      if (remainder.notLess(divisor)) {
+        remainder.subtract(divisor);
+        quotient.setBit(i);
+      }
+    }
+    value = quotient;
+    inexact = remainder.bitLength() != 0;
+  }
+  const Rounded at64 = value.bitLength() > 64 ? roundTo(value, inexact, exponent, 64)
+                                               : Rounded{value.bitsFrom(0), exponent};
+  const Rounded atDouble = roundTo(at64, 53);
+  return {atDouble, roundTo(atDouble, 24)};
+}
+
+// The first `count` significant digits of a plain real's mantissa, as an integer.
+std::uint64_t leadingSignificant(std::string_view text, int count) {
+  std::uint64_t digits = 0;
+  int seen = 0;
+  for (char c : text) {
+    if (c == 'e' || c == 'E') break;
+    if (!isDigit(c) || (seen == 0 && c == '0')) continue;
+    if (seen++ == count) break;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return digits;
+}
+
 // Whether text is [sign](digits[.digits]|.digits)[(e|E)[sign]digits], the form that
 // strtold reads whole. Gives the significant digits of the mantissa (from the first
 // that is not zero to its last digit) and the power of ten of its last digit,
@@ -273,19 +419,27 @@ void checkReal(std::string_view text, int decimals) {
                "'" + escaped(text) + "' is not +0");
     return;
   }
-  // 18 digits are exact in the 64-bit significand, and so are the powers of ten up
-  // to 10^27: the value is then one correctly rounded step from exact operands, as
-  // strtold's is.
+  // Within 10^-27..10^27 every value of 18 digits is a normal single or beyond the
+  // largest, so no rounding below falls among the subnormals.
   if (power < -27 || power > 27) return;
-  const long double exact = std::strtold(cut.c_str(), nullptr);
-  const float expected = static_cast<float>(static_cast<double>(exact));
-  if (!std::isfinite(expected)) {
+  const bool negative = text[0] == '-';
+  const Reference exact = roundedValue(leadingSignificant(cut, 18), power);
+  const double exactDouble = (negative ? -1.0 : 1.0) * exact.atDouble.asDouble();
+  if constexpr (std::numeric_limits<long double>::digits == 64) {
+    // Here the C library rounds at 64 bits too: the reference must agree with it.
+    const double library = static_cast<double>(std::strtold(cut.c_str(), nullptr));
+    char both[80];
+    std::snprintf(both, sizeof both, "%a here, %a by strtold", exactDouble, library);
+    FUZZ_CHECK(exactDouble == library, "the reference for '" + escaped(text) + "': " + both);
+  }
+  if (exact.atSingle.singleOverflows()) {
     FUZZ_CHECK(result.status == textio::failure::realOutOfRange, "'" + escaped(text) + "'");
     return;
   }
+  const float expected = (negative ? -1.0f : 1.0f) * exact.atSingle.asSingle();
   if (result.status == textio::failure::realOutOfRange) {
     // Beyond the largest single by less than its rounding: only these may fail.
-    FUZZ_CHECK(std::fabs(static_cast<double>(exact)) > 3.4028234663852886e38,
+    FUZZ_CHECK(std::fabs(exactDouble) > 3.4028234663852886e38,
                "'" + escaped(text) + "' refused as out of range");
     return;
   }
