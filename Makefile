@@ -60,12 +60,10 @@ CROSS_BUILD_DIR ?= build-cross-$(ARCH)
 CROSS_PROGRAM = $(CURDIR)/$(CROSS_BUILD_DIR)/thermexp-under-qemu
 # Two end-to-end tests are left out by default, for qemu-user's sake: under
 # emulation the pause's line with 5,000 directories in PATH takes 13-17 s of the
-# harness's 20 s (2 s natively), and a command started by the emulated program
-# inherits qemu's own ignored signal 32, which the test of the started command's
-# signal dispositions sees. The test of a filter beside a copy of the program copies
-# only the wrapper, which still starts the program in its own directory.
+# harness's 20 s (2 s natively), and the test of a filter beside a copy of the
+# program copies only the wrapper, which still starts the program in its own
+# directory.
 CROSS_E2E_LEFT_OUT = FaultCommand.LineRunsWithAHugePathAndEnvironment
-CROSS_E2E_LEFT_OUT := $(CROSS_E2E_LEFT_OUT):StartedProgram.CommandGetsTheInterruptsAsTheCalculatorGotThem
 CROSS_E2E_LEFT_OUT := $(CROSS_E2E_LEFT_OUT):PrinterJob.GoesAsTextWithANoticeWhereTheFilterCannotLayItOut
 CROSS_E2E_ARGS ?= --gtest_filter=-$(CROSS_E2E_LEFT_OUT)
 
