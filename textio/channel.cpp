@@ -30,14 +30,29 @@ void showJobText(const std::string& text) {
   else collect(standardError, decodeToUtf8(text));
 }
 
+// At a terminal a notice waits for Enter, so that the next clear screen cannot wipe
+// it unread.
+void waitForEnterAfterNotice() {
+  Platform& os = platform();
+  if (!os.isCharacterDevice(standardError) || !standardInputIsTerminal()) return;
+  collect(standardError, "Press Enter to continue.");
+  // One line, whatever it holds; an end of input or a failed read goes on too.
+  for (;;) {
+    unsigned char line[recordBufferSize];
+    TransferResult got = readInput(standardInput, line, sizeof line);
+    if (got.error != 0 || got.count <= 0 || line[got.count - 1] == '\n') return;
+  }
+}
+
 // A print job that was not taken is told on standard error, as the system's own
-// "printer not ready" would be, and its text follows. At a terminal the notice
-// waits for Enter, so that the next clear screen cannot wipe it unread.
+// "printer not ready" would be, and its text follows, then the wait for Enter. A job
+// that went as text for want of its layout was printed, but its notice waits too.
 void tellPrintOutcome(const PrintJobOutcome& outcome, const std::string& text) {
   char notice[128];
   int length = 0;
   switch (outcome.kind) {
     case PrintJobOutcome::Kind::Printed:
+      if (outcome.laidOutAsText) waitForEnterAfterNotice();
       return;
     case PrintJobOutcome::Kind::NoPrinter:
       length = std::snprintf(notice, sizeof notice, "%s",
@@ -65,15 +80,7 @@ void tellPrintOutcome(const PrintJobOutcome& outcome, const std::string& text) {
   }
   collect(standardError, std::string_view(notice, static_cast<std::size_t>(length)));
   showJobText(text);
-  Platform& os = platform();
-  if (!os.isCharacterDevice(standardError) || !standardInputIsTerminal()) return;
-  collect(standardError, "Press Enter to continue.");
-  // One line, whatever it holds; an end of input or a failed read goes on too.
-  for (;;) {
-    unsigned char line[recordBufferSize];
-    TransferResult got = readInput(standardInput, line, sizeof line);
-    if (got.error != 0 || got.count <= 0 || line[got.count - 1] == '\n') return;
-  }
+  waitForEnterAfterNotice();
 }
 
 }  // namespace

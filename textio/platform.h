@@ -39,6 +39,9 @@ struct PrintJobOutcome {
   };
   Kind kind = Kind::Printed;
   int value = 0;
+  // The layout filter could not make the job's pages, so it went as text after the
+  // platform's own notice, which waits at a terminal as the others do.
+  bool laidOutAsText = false;
 };
 
 class Platform {

@@ -246,7 +246,9 @@ class PosixPlatform final : public Platform {
     // the filter lays out; the text in UTF-8 is what goes to lp without it.
     const std::optional<std::string> pages = layOutAsPdf(printJobTextSoFar());
     if (!pages) writeAll(standardError, laidOutAsTextNotice);
-    return sendToSpooler(pages ? *pages : text);
+    PrintJobOutcome outcome = sendToSpooler(pages ? *pages : text);
+    outcome.laidOutAsText = !pages;
+    return outcome;
   }
 
   bool printerIsSpooler() override { return !printerStreamOpen_; }

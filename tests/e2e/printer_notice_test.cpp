@@ -84,7 +84,8 @@ TEST(PrinterNotice, WaitsForATypedLineAtATerminal) {
       SCOPED_TRACE(std::string(row.name) + (errorsAtTerminal ? ", standard error at the terminal"
                                                              : ", standard error to a pipe"));
       FakeSpooler spooler(row.spooler);
-      const bool waits = errorsAtTerminal && !row.notice.empty();
+      // The filter's own notice, where it cannot lay the job out here, waits too.
+      const bool waits = errorsAtTerminal && (!row.notice.empty() || !layoutNotice().empty());
       std::vector<TerminalStep> steps = stepsToThePause(utf8Prompts, "1");
       steps.push_back({pauseText + crlf, "\n"});
       if (waits) steps.push_back({pressEnter, typedAtTheWait});

@@ -116,6 +116,9 @@ TEST_F(PrinterTest, JobsNotTakenAreToldWithTheirText) {
       {{Kind::TimedOut, 30},
        "PRN: lp did not end within 30 seconds; the report may not be printed\r\n"},
       {{Kind::StreamClosed, 0}, "PRN: the printer stream was closed; report not printed\r\n"},
+      // Printed as text after the platform's own notice: no text of it here, but the
+      // notice waits all the same.
+      {{Kind::Printed, 0, true}, ""},
   };
   for (const Row& row : rows) {
     for (bool terminal : {false, true}) {
@@ -129,10 +132,11 @@ TEST_F(PrinterTest, JobsNotTakenAreToldWithTheirText) {
       textio::releaseChannel(textio::printerChannelNumber);
       ASSERT_EQ(std::vector<std::string>{jobBytes}, fake.printJobs());
       const bool told = !row.notice.empty();
+      const bool waits = (told || row.outcome.laidOutAsText) && terminal;
       const std::string text = !told ? "" : terminal ? jobBytes : jobInUtf8;
-      EXPECT_BYTES(row.notice + text + (told && terminal ? "Press Enter to continue." : ""),
+      EXPECT_BYTES(row.notice + text + (waits ? "Press Enter to continue." : ""),
                    standardErrorBytes());
-      EXPECT_EQ(told && terminal ? 1u : 0u, fake.readCount());
+      EXPECT_EQ(waits ? 1u : 0u, fake.readCount());
     }
   }
 }
