@@ -9,10 +9,13 @@
 #include "tests/support/bytes.h"
 #include "tests/support/dialogue_run.h"
 #include "tests/support/console_test.h"
+#include "tests/support/shift_jis.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
 using testing_support::ConsoleTest;
+using testing_support::operator""_sjis;
 
 class Dialogue : public ConsoleTest {
  protected:
@@ -26,7 +29,7 @@ TEST_F(Dialogue, PrintQuestionAtTheEndOfAFileEndsTheProgram) {
   EXPECT_EQ(run(), 1);
   EXPECT_BYTES(endOfInputReport, standardErrorBytes());
   const std::string stdoutBytes = standardOutputBytes();
-  EXPECT_NE(stdoutBytes.find(" 入力エラーです。再入力してください。"), std::string::npos);
+  EXPECT_NE(stdoutBytes.find(e2e::inputErrorText), std::string::npos);
 }
 
 TEST_F(Dialogue, PrintQuestionAtTheEndOfTypedInputAsksAgain) {
@@ -41,7 +44,7 @@ TEST_F(Dialogue, PrintQuestionAtTheEndOfTypedInputAsksAgain) {
   // advance (below the echo of a typed answer, that makes an empty line), and the
   // question follows.
   const std::string out = standardOutputBytes();
-  EXPECT_NE(out.find(": \r\n 入力エラーです。再入力してください。\r\n 計算結果は"),
+  EXPECT_NE(out.find(": \r\n" + e2e::inputErrorText + "\r\n" + e2e::printQuestionText),
             std::string::npos)
       << testing_support::escapeBytes(out);
 }
@@ -59,7 +62,7 @@ TEST_F(Dialogue, AnyInputEndsTheProgramCleanly) {
   std::mt19937 random(20261220);
   const std::string pieces[] = {"1", "2", "3", "4", "11", "12", "0", "-1", "20", "1E30", "-1E30",
                                 "x", "#", "1#", "##", ",", ".", "..", "1e39", " ", "\t",
-                                "\x1a", "\x00", "\r", "ﾍﾞ", "表", "99999999999"};
+                                "\x1a", "\x00", "\r", u8"ﾍﾞ"_sjis, u8"表"_sjis, "99999999999"};
   for (int attempt = 0; attempt < 400; ++attempt) {
     startConsole(attempt % 3 == 0, attempt % 2 == 0);
     std::string input;

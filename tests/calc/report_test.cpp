@@ -9,29 +9,16 @@
 #include "calc/catalogue.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_test.h"
+#include "tests/support/transcripts.h"
 #include "textio/channel.h"
 
 namespace {
 
 // The thirteen records of the first worked example, as their bytes reach a channel
 // whose line is not open.
-const std::string reportRecords =
-    "      ***** 材料の温度膨張（伸び量）計算 *****"
-    "\r\n            thermexp  MIT License         "
-    "\r\n               Ver. 4.13  (H4.08.10)"
-    "\r\n\r\n      材    質:"
-    "\r\n                    鋼  板(SPCC)"
-    "\r\n\r\n      計算条件："
-    "\r\n          基準温度：     20.00   (DEG-C)"
-    "\r\n          基準長さ：  10000.00   (mm)"
-    "\r\n\r\n      計算結果："
-    "\r\n          最高温度：     80.00   (DEG-C)"
-    "\r\n          材料長さ：  10007.32   (mm)"
-    "\r\n          伸 び 量：      7.32   (mm)"
-    "\r\n";  // the empty record
+const std::string reportRecords = e2e::reportRecords(e2e::firstExample).substr(2);
 
-const std::string pauseText =
-    "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
+const std::string pauseText = e2e::pauseText + "\r\n";
 
 class Report : public testing_support::ConsoleTest {
  protected:
@@ -83,7 +70,7 @@ TEST_F(Report, ToThePrinterAfterThePaperMessage) {
   calc::writeReport(state);
   calc::writeReport(state);  // a second report carries on below the first
   EXPECT_EQ(state.reportChannel, 6);
-  const std::string paper = "\r\n 用紙をセットしてください:\r\n" + pauseText;
+  const std::string paper = "\r\n" + e2e::paperMessageText + "\r\n" + pauseText;
   EXPECT_BYTES(paper + "\r\n" + paper, standardOutputBytes());
   ASSERT_EQ(fake.printJobs().size(), 2u);
   EXPECT_BYTES(reportRecords + "\r\n", fake.printJobs()[0]);

@@ -18,6 +18,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/dialogue_run.h"
 #include "tests/support/console_test.h"
+#include "tests/support/shift_jis.h"
 #include "textio/channel.h"
 #include "textio/real_text.h"
 
@@ -50,6 +51,7 @@ namespace {
 using testing_support::ConsoleTest;
 using testing_support::ProgramEnded;
 using testing_support::utf8;
+using testing_support::operator""_sjis;
 
 struct CommandRun {
   int status = -1;
@@ -124,7 +126,7 @@ TEST_F(OneShot, WorkedExampleInEachFormat) {
   CommandRun report = run(request);
   EXPECT_EQ(0, report.status);
   EXPECT_BYTES("", report.errorOutput);
-  EXPECT_NE(std::string::npos, report.output.find("材料長さ：  10007.32   (mm)"));
+  EXPECT_NE(std::string::npos, report.output.find(u8"材料長さ：  10007.32   (mm)"_sjis));
 }
 
 // Random requests from a fixed seed: every figure of the report is the rendering of
@@ -162,7 +164,7 @@ TEST_F(OneShot, ReportCsvAndDialogueAgree) {
       figure.insert(0, static_cast<std::size_t>(width) - figure.size(), ' ');
       // The 6.2 fields stand four columns in, so that their points line up.
       const std::string skipped = width == 6 ? "    " : "";
-      EXPECT_NE(std::string::npos, report.output.find("：" + skipped + figure)) << figure;
+      EXPECT_NE(std::string::npos, report.output.find(u8"："_sjis + skipped + figure)) << figure;
     }
 
     fake = testing_support::FakePlatform{};
@@ -445,7 +447,7 @@ TEST_F(OneShot, InterruptedWritesAreMadeAgain) {
 TEST_F(OneShot, MaterialListing) {
   CommandRun text = run({"--materials"});
   EXPECT_EQ(0, text.status);
-  EXPECT_NE(std::string::npos, text.output.find("* 11･･･ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ      *"));
+  EXPECT_NE(std::string::npos, text.output.find(u8"* 11･･･ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ      *"_sjis));
   CommandRun csv = run({"--materials", "-f", "csv"});
   std::vector<std::string> lines = splitLines(csv.output, "\n");
   ASSERT_EQ(12u, lines.size());

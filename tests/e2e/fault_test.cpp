@@ -26,6 +26,8 @@
 namespace e2e {
 namespace {
 
+using testing_support::utf8;
+
 const std::string readErrorReport =
     "\r\nrun-time error F6500: READ(CON)\r\n- read error on standard input\r\n";
 const std::string endOfInputReport = "\r\nrun-time error F6501: READ(CON)\r\n- end of input\r\n";
@@ -118,7 +120,7 @@ TEST(FaultOutput, NonBlockingPipesReadSlowlyGetEveryByteInOrder) {
   ASSERT_GT(reference.printed.size(), 64u * 1024u);
   // The printed bytes are the reports, the first and the last among them.
   ASSERT_EQ(0u, reference.printed.find(printedReport(firstExample)));
-  const ReportValues last{"鋼  板(SPCC)", "20.00", "10000.00", "280.00", "10031.72", "31.72"};
+  const ReportValues last{utf8(u8"鋼  板(SPCC)"), "20.00", "10000.00", "280.00", "10031.72", "31.72"};
   const std::string lastReport = printedReport(last);
   ASSERT_GE(reference.printed.size(), lastReport.size());
   EXPECT_BYTES(lastReport, reference.printed.substr(reference.printed.size() - lastReport.size()));
@@ -329,10 +331,9 @@ TEST(FaultPrinter, DialogueGoesOnWhateverTheSpoolerDoes) {
     RunResult result = runProgram(options);
     EXPECT_BYTES(console, result.output);
     // Each notice is followed by its report, in UTF-8.
-    const ReportValues atMax100{"鋼  板(SPCC)", "20.00", "10000.00", "100.00", "10009.76", "9.76"};
     // Where the filter cannot lay a job out, each job has that notice first.
     std::string told;
-    for (const ReportValues* report : {&firstExample, &atMax100}) {
+    for (const ReportValues* report : {&firstExample, &firstExampleAtMax100}) {
       told += layoutNotice();
       if (!row.notice.empty()) told += row.notice + cp932ToUtf8(printedReport(*report));
     }

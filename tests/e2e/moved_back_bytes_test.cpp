@@ -17,6 +17,8 @@
 namespace e2e {
 namespace {
 
+using testing_support::utf8;
+
 constexpr std::size_t blockSize = 132;
 const std::string controlZ = "\x1a";
 
@@ -29,7 +31,7 @@ std::string blockEndingIn(const std::string& head, char byte) {
 TEST(MovedBackBytes, StartTheNextLine) {
   const std::string firstPass =
       opening + redirectedQuestions + redirectedShownReport(firstExample) + afterMenuAfterPause;
-  const ReportValues second{"ｱﾙﾐﾆｳﾑ(A5052P)", "20.00", "5000.00", "60.00", "5004.76", "4.76"};
+  const ReportValues second{utf8(u8"ｱﾙﾐﾆｳﾑ(A5052P)"), "20.00", "5000.00", "60.00", "5004.76", "4.76"};
   const std::string secondAnswers = "2\n20\n5000\n7\n60\n\n3\n";
   struct Row {
     const char* name;

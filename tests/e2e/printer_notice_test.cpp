@@ -229,8 +229,6 @@ class KeepingSpooler {
   TemporaryDirectory directory_;
 };
 
-const ReportValues atMax100{"鋼  板(SPCC)", "20.00", "10000.00", "100.00", "10009.76", "9.76"};
-
 // Two reports printed: each is a job of its own, titled, and the PDF that the filter
 // makes of that report's printer stream, Shift-JIS bytes and carriage control as
 // descriptor 4 would have had them.
@@ -246,7 +244,7 @@ TEST(PrinterJob, EachReportGoesToLpAsItsOwnPdf) {
   RunResult result = runProgram(options);
   EXPECT_BYTES("", result.errorOutput);
   EXPECT_EQ(0, result.exitStatus);
-  const ReportValues* reports[] = {&firstExample, &atMax100};
+  const ReportValues* reports[] = {&firstExample, &firstExampleAtMax100};
   for (int n = 1; n <= 2; ++n) {
     SCOPED_TRACE("job " + std::to_string(n));
     EXPECT_TRUE(spooler.job(n).starts_with("%PDF-"));

@@ -14,12 +14,11 @@
 namespace e2e {
 namespace {
 
+using testing_support::utf8;
+
 const std::string noPrinterNotice =
     "PRN: no printer: descriptor 4 is not open and lp could not be started; report not "
     "printed\r\n";
-
-// The first example with a maximum temperature of 100 degrees.
-const ReportValues firstExampleAtMax100{"鋼  板(SPCC)", "20.00", "10000.00", "100.00", "10009.76", "9.76"};
 
 // Connecting the printer ends the console's open line; the blank line then still
 // continues the held prompt (its carriage-control blank); the paper message and the
@@ -110,12 +109,12 @@ TEST(RedirectedRun, ChangeRecalculatesAndReportsAgain) {
   };
   const std::vector<Row> rows = {
       {"base temperature", "1\n10\n", " " + crlf + baseTemperaturePrompt,
-       {"鋼  板(SPCC)", "10.00", "10000.00", "80.00", "10008.54", "8.54"}},
+       {utf8(u8"鋼  板(SPCC)"), "10.00", "10000.00", "80.00", "10008.54", "8.54"}},
       {"base length", "2\n5000\n", " " + crlf + baseLengthPrompt,
-       {"鋼  板(SPCC)", "20.00", "5000.00", "80.00", "5003.66", "3.66"}},
+       {utf8(u8"鋼  板(SPCC)"), "20.00", "5000.00", "80.00", "5003.66", "3.66"}},
       // Material 6 has the coefficient of material 1: only the name changes.
       {"material", "3\n6\n", " " + clearScreen + catalogueRecords + crlf + materialChangePrompt,
-       {"コルベクス", "20.00", "10000.00", "80.00", "10007.32", "7.32"}},
+       {utf8(u8"コルベクス"), "20.00", "10000.00", "80.00", "10007.32", "7.32"}},
       {"max temperature", "4\n100\n", " " + crlf + maxTemperaturePrompt, firstExampleAtMax100},
   };
   for (const Row& row : rows) {
@@ -135,7 +134,7 @@ TEST(RedirectedRun, ChangeRecalculatesAndReportsAgain) {
 TEST(RedirectedRun, NewCalculationStartsOverFromTheBanner) {
   RunResult result =
       runProgram(RunOptions(firstExampleAnswers + "\n2\n2\n20\n5000\n7\n60\n\n3\n"));
-  const ReportValues second{"ｱﾙﾐﾆｳﾑ(A5052P)", "20.00", "5000.00", "60.00", "5004.76", "4.76"};
+  const ReportValues second{utf8(u8"ｱﾙﾐﾆｳﾑ(A5052P)"), "20.00", "5000.00", "60.00", "5004.76", "4.76"};
   EXPECT_BYTES(opening + redirectedQuestions + redirectedShownReport(firstExample) +
                    afterMenuAfterPause + " " + opening + redirectedQuestions +
                    redirectedShownReport(second) + afterMenuAfterPause + redirectedStop,
@@ -266,7 +265,7 @@ TEST(RedirectedRun, ReportsTheWorkedExamples) {
     ReportValues report;
   };
   const std::vector<Row> rows = {
-      {"20\n10000\n1\n80\n", {"鋼  板(SPCC)", "20.00", "10000.00", "80.00", "10007.32", "7.32"}},
+      {"20\n10000\n1\n80\n", firstExample},
       // The elongation comes from the unrounded product, not from the length shown.
       {"10\n85000\n2\n75\n", {"SUS304", "10.00", "85000.00", "75.00", "85095.59", "95.58"}},
   };

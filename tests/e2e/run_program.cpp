@@ -10,13 +10,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,14 +38,12 @@ const char* programPath() {
 
 namespace {
 
-// (<chrono> cannot be used here: its literals do not convert to the execution
-// character set of the build.)
 using Milliseconds = std::int64_t;
 
 Milliseconds now() {
-  timespec time;
-  clock_gettime(CLOCK_MONOTONIC, &time);
-  return Milliseconds{time.tv_sec} * 1000 + time.tv_nsec / 1000000;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 constexpr Milliseconds runTimeLimit = 20000;

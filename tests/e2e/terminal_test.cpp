@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "tests/e2e/run_program.h"
-#include "tests/support/transcripts.h"
+#include "tests/e2e/terminal_texts.h"
 #include "tests/support/bytes.h"
+#include "tests/support/transcripts.h"
 
 namespace e2e {
 namespace {
@@ -25,33 +26,14 @@ std::string beforeClear(const std::string& output, int n) {
   return output;
 }
 
-std::string lines(const std::vector<std::string>& screenLines) {
-  std::string joined;
-  for (std::size_t line = 0; line < screenLines.size(); ++line) {
-    if (line > 0) joined += '\n';
-    joined += screenLines[line];
-  }
-  return joined;
+// A screen of a Shift-JIS terminal: its lines as a UTF-8 one shows them, in the
+// console's bytes.
+std::string shiftJisScreen(const std::vector<std::string>& utf8Lines) {
+  return shiftJis(utf8::screenLines(utf8Lines));
 }
 
-const std::vector<std::string> bannerLines = {
-    "",
-    "",
-    " ********************************",
-    " *                              *",
-    " *  材料の温度膨張（伸び）計算  *",
-    " *   Ver. 4.13  Aug.10,1992     *",
-    " *   thermexp                   *",
-    " *   MIT License                *",
-    " *                              *",
-    " ********************************",
-    " 計算結果は、印字しますか。: ",
-};
-
-std::vector<std::string> withBanner(std::vector<std::string> following) {
-  std::vector<std::string> all = bannerLines;
-  all.insert(all.end(), following.begin(), following.end());
-  return all;
+std::vector<std::string> withBanner(const std::vector<std::string>& following) {
+  return utf8::concatenated(utf8::bannerLines, following);
 }
 
 const std::vector<TerminalStep> firstExampleSteps = {
@@ -69,13 +51,9 @@ TEST(TerminalRun, FirstScreenShowsTheBannerAndTheTypedAnswers) {
                                          {materialPrompt, endOfInput}});
   // The screen just before the Enter after 10000 has it cleared for the catalogue.
   const std::string firstScreen = beforeClear(result.output, 2);
-  EXPECT_BYTES(lines(withBanner({
-                   " 1･･･印字する  2･･･印字しない: 2",
-                   "",
-                   " 計算基準温度（℃）: 20",
-                   "",
-                   " 材料の基準長さ(mm): 10000",
-               })),
+  EXPECT_BYTES(shiftJisScreen(withBanner({utf8::printOptionsPrompt + "2", "",
+                                           utf8::baseTemperaturePrompt + "20", "",
+                                           utf8::baseLengthPrompt + "10000"})),
                screenOf(firstScreen));
   std::size_t firstPrompt = firstScreen.find(printOptionsPrompt);
   ASSERT_NE(std::string::npos, firstPrompt);
@@ -90,27 +68,7 @@ TEST(TerminalRun, FirstScreenShowsTheBannerAndTheTypedAnswers) {
 // console's line, so the stop writes its text alone.
 TEST(TerminalRun, ReportScreenOfTheFirstExampleAndTheStop) {
   TerminalResult result = runAtTerminal(firstExampleSteps);
-  EXPECT_BYTES(lines({
-                   "",
-                   "      ***** 材料の温度膨張（伸び量）計算 *****",
-                   "            thermexp  MIT License         ",
-                   "               Ver. 4.13  (H4.08.10)",
-                   "",
-                   "      材    質:",
-                   "                    鋼  板(SPCC)",
-                   "",
-                   "      計算条件：",
-                   "          基準温度：     20.00   (DEG-C)",
-                   "          基準長さ：  10000.00   (mm)",
-                   "",
-                   "      計算結果：",
-                   "          最高温度：     80.00   (DEG-C)",
-                   "          材料長さ：  10007.32   (mm)",
-                   "          伸 び 量：      7.32   (mm)",
-                   "",
-                   "",
-                   "Pause - Please enter a blank line (to continue) or a DOS command.",
-               }),
+  EXPECT_BYTES(shiftJisScreen(utf8::reportLines(firstExample)),
                screenOf(beforeClear(result.output, 4)));
   std::size_t lastPrompt = result.output.rfind(afterMenuPrompt);
   ASSERT_NE(std::string::npos, lastPrompt);
@@ -132,25 +90,13 @@ TEST(TerminalRun, PrintQuestionAsksAgainAfterAnUnreadableAnswer) {
       // The echoed Enter ends the answer's line, and the message's record begins
       // with a line end of its own: an empty line between.
       {"letter", "x\n",
-       withBanner({
-           " 1･･･印字する  2･･･印字しない: x",
-           "",
-           " 入力エラーです。再入力してください。",
-           " 計算結果は、印字しますか。: ",
-           " 1･･･印字する  2･･･印字しない: 2",
-           "",
-           " 計算基準温度（℃）: ",
-       })},
+       withBanner({utf8::printOptionsPrompt + "x", "", utf8::inputErrorText,
+                   utf8::printQuestionText, utf8::printOptionsPrompt + "2", "",
+                   utf8::baseTemperaturePrompt})},
       // Ctrl-D echoes nothing: the message stands on the line below the prompt.
       {"end of input", endOfInput,
-       withBanner({
-           " 1･･･印字する  2･･･印字しない: ",
-           " 入力エラーです。再入力してください。",
-           " 計算結果は、印字しますか。: ",
-           " 1･･･印字する  2･･･印字しない: 2",
-           "",
-           " 計算基準温度（℃）: ",
-       })},
+       withBanner({utf8::printOptionsPrompt, utf8::inputErrorText, utf8::printQuestionText,
+                   utf8::printOptionsPrompt + "2", "", utf8::baseTemperaturePrompt})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -158,7 +104,7 @@ TEST(TerminalRun, PrintQuestionAsksAgainAfterAnUnreadableAnswer) {
                                            {inputErrorText, ""},
                                            {printOptionsPrompt, "2\n"},
                                            {baseTemperaturePrompt, endOfInput}});
-    EXPECT_BYTES(lines(row.screen), screenOf(result.output));
+    EXPECT_BYTES(shiftJisScreen(row.screen), screenOf(result.output));
     EXPECT_BYTES("\r\nrun-time error F6501: READ(CON)\r\n- end of input\r\n",
                  result.errorOutput);
     EXPECT_EQ(1, result.exitStatus);

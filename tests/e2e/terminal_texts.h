@@ -1,8 +1,6 @@
-// The program's screen texts as a UTF-8 terminal shows them, written here in UTF-8
-// (u8 literals keep their bytes whatever the build's execution character set), for
-// the runs where the console is converted; and the typing of a first pass at a
-// terminal of either kind. Screens are given as their lines, the way Screen::text
-// shows them.
+// The program's screens as a UTF-8 terminal shows them, given as their lines the way
+// Screen::text shows them, made from the texts of transcripts.h; and the typing of a
+// first pass at a terminal of either kind.
 #pragma once
 
 #include <string>
@@ -14,120 +12,35 @@
 
 namespace e2e::utf8 {
 
-using testing_support::utf8;
-
-inline const std::string printQuestionText = utf8(u8" 計算結果は、印字しますか。: ");
-inline const std::string printOptionsPrompt = utf8(u8" 1･･･印字する  2･･･印字しない: ");
-inline const std::string baseTemperaturePrompt = utf8(u8" 計算基準温度（℃）: ");
-inline const std::string baseLengthPrompt = utf8(u8" 材料の基準長さ(mm): ");
-inline const std::string materialPrompt = utf8(u8" 番号（1･･･11）を選択: ");
-inline const std::string maxTemperaturePrompt = utf8(u8" 最高温度（℃）: ");
-inline const std::string afterMenuPrompt = utf8(u8" 番号を選択：");
-inline const std::string changeMenuPrompt = utf8(u8" 番号を選んで下さい: ");
-inline const std::string paperMessageText = utf8(u8" 用紙をセットしてください:");
-inline const std::string inputErrorText = utf8(u8" 入力エラーです。再入力してください。");
-
-// The banner as written after its clear screen, records with their line ends.
-inline const std::string bannerRecords = utf8(
-    u8"\r\n\r\n ********************************"
-    u8"\r\n *                              *"
-    u8"\r\n *  材料の温度膨張（伸び）計算  *"
-    u8"\r\n *   Ver. 4.13  Aug.10,1992     *"
-    u8"\r\n *   thermexp                   *"
-    u8"\r\n *   MIT License                *"
-    u8"\r\n *                              *"
-    u8"\r\n ********************************");
-
-inline const std::vector<std::string> bannerLines = {
-    "",
-    "",
-    utf8(u8" ********************************"),
-    utf8(u8" *                              *"),
-    utf8(u8" *  材料の温度膨張（伸び）計算  *"),
-    utf8(u8" *   Ver. 4.13  Aug.10,1992     *"),
-    utf8(u8" *   thermexp                   *"),
-    utf8(u8" *   MIT License                *"),
-    utf8(u8" *                              *"),
-    utf8(u8" ********************************"),
-    printQuestionText,
-};
-
-inline const std::vector<std::string> catalogueLines = {
-    "",
-    "",
-    utf8(u8" ****************************"),
-    utf8(u8" *     材料の種類一覧表　　 *"),
-    utf8(u8" ****************************"),
-    utf8(u8" *  1･･･鋼　板( 12.2E-06 )  *"),
-    utf8(u8" *  2･･･SUS304( 17.3E-06 )  *"),
-    utf8(u8" *  3･･･SUS316( 16.0E-06 )  *"),
-    utf8(u8" *  4･･･SUS410(  9.9E-06 )  *"),
-    utf8(u8" *  5･･･SUS430( 10.4E-06 )  *"),
-    utf8(u8" *  6･･･KORVEX( 12.2E-06 )  *"),
-    utf8(u8" *  7･･･ｱﾙﾐﾆｳﾑ( 23.8E-06 )  *"),
-    utf8(u8" *      (A5052P)            *"),
-    utf8(u8" *  8･･･銅　板( 16.8E-06 )  *"),
-    utf8(u8" *      (C1220P)            *"),
-    utf8(u8" *  9･･･チタン(  8.4E-06 )  *"),
-    utf8(u8" * 10･･･ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ      *"),
-    utf8(u8" *      (BT-Q) 22to24E-06   *"),
-    utf8(u8" * 11･･･ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ      *"),
-    utf8(u8" *      (BT-QN)15to18E-06   *"),
-    utf8(u8" ****************************"),
-    "",  // the empty last record
-};
-
-inline const std::vector<std::string> afterMenuLines = {
-    "",
-    "",
-    utf8(u8" ****************************"),
-    utf8(u8" *  1･･再計算（デ－タ入力） *"),
-    utf8(u8" *  2･･つぎの計算をする     *"),
-    utf8(u8" *  3･･終　了　　　　　　   *"),
-    utf8(u8" ****************************"),
-    "",  // the empty last record
-};
-
-inline const std::vector<std::string> changeMenuLines = {
-    "",
-    "",
-    utf8(u8" ***********************"),
-    utf8(u8" *  1･･基準温度を変更　*"),
-    utf8(u8" *  2･･基準長さを変更  *"),
-    utf8(u8" *  3･･材質の変更      *"),
-    utf8(u8" *  4･･最高温度を変更  *"),
-    utf8(u8" ***********************"),
-};
-
-// The report's lines, down to the pause text, for values whose material name is in
-// UTF-8; the first line is the one its clear screen leaves empty.
-inline std::vector<std::string> reportLines(const ReportValues& values) {
-  return {
-      "",
-      utf8(u8"      ***** 材料の温度膨張（伸び量）計算 *****"),
-      utf8(u8"            thermexp  MIT License         "),
-      utf8(u8"               Ver. 4.13  (H4.08.10)"),
-      "",
-      utf8(u8"      材    質:"),
-      std::string(20, ' ') + values.material,
-      "",
-      utf8(u8"      計算条件："),
-      utf8(u8"          基準温度：    ") + rightJustified(values.baseTemperature, 6) + "   (DEG-C)",
-      utf8(u8"          基準長さ：") + rightJustified(values.baseLength, 10) + "   (mm)",
-      "",
-      utf8(u8"      計算結果："),
-      utf8(u8"          最高温度：    ") + rightJustified(values.maxTemperature, 6) + "   (DEG-C)",
-      utf8(u8"          材料長さ：") + rightJustified(values.hotLength, 10) + "   (mm)",
-      utf8(u8"          伸 び 量：    ") + rightJustified(values.elongation, 6) + "   (mm)",
-      "",
-      "",
-      pauseText,
-  };
+// The lines of records written after a clear screen: each line end of the records
+// starts a line.
+inline std::vector<std::string> recordLines(const std::string& records) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = records.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(records.substr(start, end - start));
+  lines.push_back(records.substr(start));
+  return lines;
 }
 
-// The first worked example: 20 degrees, 10000 mm, material 1, 80 degrees.
-inline const ReportValues firstExample{
-    utf8(u8"鋼  板(SPCC)"), "20.00", "10000.00", "80.00", "10007.32", "7.32"};
+inline std::vector<std::string> concatenated(std::vector<std::string> first,
+                                             const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// The banner and the print question below it.
+inline const std::vector<std::string> bannerLines =
+    concatenated(recordLines(bannerRecords), {printQuestionText});
+inline const std::vector<std::string> catalogueLines = recordLines(catalogueRecords);
+inline const std::vector<std::string> afterMenuLines = recordLines(afterMenuRecords);
+inline const std::vector<std::string> changeMenuLines = recordLines(changeMenuRecords);
+
+// The report's lines, down to the pause text; the first line is the one its clear
+// screen leaves empty.
+inline std::vector<std::string> reportLines(const ReportValues& values) {
+  return concatenated(recordLines(e2e::utf8::reportRecords(values)), {"", pauseText});
+}
 
 // Lines joined as Screen::text joins them.
 inline std::string screenLines(const std::vector<std::string>& lines) {
@@ -137,12 +50,6 @@ inline std::string screenLines(const std::vector<std::string>& lines) {
     joined += lines[line];
   }
   return joined;
-}
-
-inline std::vector<std::string> concatenated(std::vector<std::string> first,
-                                             const std::vector<std::string>& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
 }
 
 }  // namespace e2e::utf8

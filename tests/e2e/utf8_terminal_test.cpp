@@ -19,6 +19,7 @@ namespace e2e {
 namespace {
 
 using testing_support::utf8;
+using testing_support::operator""_sjis;
 
 const std::string endOfInput = "\x04";  // Ctrl-D on an empty line
 const std::string clearAndHome = clearScreen + cursorHome;
@@ -82,7 +83,7 @@ TEST(Utf8Terminal, ShowsEveryScreenInUtf8) {
       utf8::screenLines(
           utf8::concatenated(utf8::catalogueLines,
                              {utf8::materialPrompt + "1", "", utf8::maxTemperaturePrompt + "80"})),
-      utf8::screenLines(utf8::reportLines(utf8::firstExample)),
+      utf8::screenLines(utf8::reportLines(firstExample)),
       utf8::screenLines(utf8::concatenated(utf8::afterMenuLines, {utf8::afterMenuPrompt + "1"})),
       utf8::screenLines(utf8::concatenated(
           utf8::changeMenuLines,
@@ -269,9 +270,8 @@ TEST(Utf8Terminal, PauseCommandGetsTheLineAsTyped) {
        "[/c][" + utf8(u8"echo ") + repeated(utf8(u8"表"), 60) + "]"},
       {"through the POSIX shell", "C.UTF-8", true, utf8(u8"printf '[%s]' 表.txt"),
        utf8(u8"[表.txt]")},
-      // Not converted: the CP932 bytes typed (a trail byte 0x5C among them) arrive. The
-      // ordinary literals are CP932 in this build.
-      {"a Shift-JIS locale", "ja_JP.SJIS", false, "type 表.txt", "[/c][type 表.txt]"},
+      // Not converted: the CP932 bytes typed (a trail byte 0x5C among them) arrive.
+      {"a Shift-JIS locale", "ja_JP.SJIS", false, u8"type 表.txt"_sjis, u8"[/c][type 表.txt]"_sjis},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,6 +1,6 @@
 // The printer stream laid out on pages of cells and lines: where each character of a
 // stream stands (page, line, first cell, cells), and the streams refused. The
-// Shift-JIS bytes of the inputs are the compiler's own encoding of the literals.
+// Shift-JIS bytes of the inputs are the tests' own encoding of UTF-8 literals.
 #include "pdf/layout.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
+#include "tests/support/shift_jis.h"
 
 namespace {
 
 using pdf::layOutStream;
 using pdf::PageGeometry;
 using pdf::StreamError;
+using testing_support::operator""_sjis;
 
 // One placed character as page/line/column/cells and its scalar in UTF-8, so that a
 // row reads as what a reader of the page would see.
@@ -79,7 +81,7 @@ TEST(PdfLayout, CarriageControlPlacesEachCharacter) {
        "a\r\nb\n\r\nc",
        {{0, 0, 0, 1, u8"a"}, {0, 1, 0, 1, u8"b"}, {1, 0, 0, 1, u8"c"}}},
       {"full-width in two cells, half-width katakana in one",
-       "材ｱ:", {{0, 0, 0, 2, u8"材"}, {0, 0, 2, 1, u8"ｱ"}, {0, 0, 3, 1, u8":"}}},
+       u8"材ｱ:"_sjis, {{0, 0, 0, 2, u8"材"}, {0, 0, 2, 1, u8"ｱ"}, {0, 0, 3, 1, u8":"}}},
       {"a CR alone prints over the line", "ab\r_",
        {{0, 0, 0, 1, u8"a"}, {0, 0, 1, 1, u8"b"}, {0, 0, 0, 1, u8"_"}}},
       {"a CR alone at the end", "a\r", {{0, 0, 0, 1, u8"a"}}},
@@ -100,7 +102,7 @@ TEST(PdfLayout, CarriageControlPlacesEachCharacter) {
        {{0, 0, 0, 1, u8"a"}, {0, 0, 1, 1, u8"b"}, {0, 0, 2, 1, u8"c"}, {0, 0, 3, 1, u8"d"},
         {0, 0, 4, 1, u8"e"}, {0, 0, 5, 1, u8"f"}, {0, 1, 0, 1, u8"g"}, {0, 1, 1, 1, u8"h"}}},
       {"blanks beyond the edge go on too", "a      b", {{0, 0, 0, 1, u8"a"}, {0, 1, 1, 1, u8"b"}}},
-      {"a full-width character that does not fit moves whole", "abcde表",
+      {"a full-width character that does not fit moves whole", u8"abcde表"_sjis,
        {{0, 0, 0, 1, u8"a"}, {0, 0, 1, 1, u8"b"}, {0, 0, 2, 1, u8"c"}, {0, 0, 3, 1, u8"d"},
         {0, 0, 4, 1, u8"e"}, {0, 1, 0, 2, u8"表"}}},
       {"a wide last line goes on at the next page", "\r\n\r\nabcdefg",
@@ -112,7 +114,7 @@ TEST(PdfLayout, CarriageControlPlacesEachCharacter) {
       {"nothing to print: blanks, line ends and form feeds", "  \r\n\f\r\n \f", {}},
       {"trailing line ends and form feeds add no page", "a\r\n\f\r\n\f", {{0, 0, 0, 1, u8"a"}}},
       {"the full-width blank and the unusual characters are printed",
-       "　℃－", {{0, 0, 0, 2, u8"　"}, {0, 0, 2, 2, u8"℃"}, {0, 0, 4, 2, u8"－"}}},
+       u8"　℃－"_sjis, {{0, 0, 0, 2, u8"　"}, {0, 0, 2, 2, u8"℃"}, {0, 0, 4, 2, u8"－"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -130,7 +132,7 @@ TEST(PdfLayout, BlankPagesStandBeforeALaterPage) {
 }
 
 TEST(PdfLayout, OffsetsNameTheFirstByteOfEachCharacter) {
-  const pdf::LaidOutStream laidOut = layOutStream(" 材a\r\nｱ", PageGeometry{80, 60});
+  const pdf::LaidOutStream laidOut = layOutStream(u8" 材a\r\nｱ"_sjis, PageGeometry{80, 60});
   ASSERT_EQ(1u, laidOut.pages.size());
   std::vector<std::size_t> offsets;
   for (const pdf::PlacedCharacter& character : laidOut.pages[0].characters) {
@@ -178,7 +180,7 @@ TEST(PdfLayout, RefusesBytesThatAreNotPrintableShiftJis) {
 // A lead byte takes any trail byte (40..7E, 80..FC), the ones that look like ASCII
 // included: 5C and 7E are the second halves of 表 and ～, not a backslash or a tilde.
 TEST(PdfLayout, TrailBytesThatLookLikeAsciiStayInTheirCharacter) {
-  const std::vector<Place> places = placesOf("表\\～", PageGeometry{80, 60});
+  const std::vector<Place> places = placesOf(u8"表\\～"_sjis, PageGeometry{80, 60});
   EXPECT_EQ(describe({{0, 0, 0, 2, u8"表"}, {0, 0, 2, 1, u8"\\"}, {0, 0, 3, 2, u8"～"}}),
             describe(places));
 }
@@ -186,8 +188,10 @@ TEST(PdfLayout, TrailBytesThatLookLikeAsciiStayInTheirCharacter) {
 // A record far longer than a line loses no byte: every character is placed once, in
 // order, within the page; a full-width character never straddles the edge.
 TEST(PdfLayout, AVeryLongRecordLosesNothing) {
+  const std::string steel = u8"鋼"_sjis;
+  const std::string katakanaA = u8"ｱ"_sjis;
   std::string mixed;
-  for (int i = 0; i < 5000; ++i) mixed += i % 3 == 0 ? "鋼" : i % 3 == 1 ? "ｱ" : "7";
+  for (int i = 0; i < 5000; ++i) mixed += i % 3 == 0 ? steel : i % 3 == 1 ? katakanaA : "7";
   const pdf::LaidOutStream laidOut = layOutStream(mixed, PageGeometry{91, 63});
   ASSERT_FALSE(laidOut.error.has_value());
   std::size_t placed = 0;
@@ -207,7 +211,7 @@ TEST(PdfLayout, AVeryLongRecordLosesNothing) {
   // 45 full-width characters fill 90 of the 91 cells of a line: 5000 of them take 111
   // full lines and 5 on the next, the 49th line of the second page.
   std::string wide;
-  for (int i = 0; i < 5000; ++i) wide += "鋼";
+  for (int i = 0; i < 5000; ++i) wide += steel;
   const pdf::LaidOutStream wideOut = layOutStream(wide, PageGeometry{91, 63});
   ASSERT_EQ(2u, wideOut.pages.size());
   EXPECT_EQ(63u * 45, wideOut.pages[0].characters.size());

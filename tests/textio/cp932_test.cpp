@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
+#include "tests/support/shift_jis.h"
 #include "textio/cp932_text.h"
 
 namespace {
@@ -23,6 +24,7 @@ namespace {
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 using testing_support::escapeBytes;
+using testing_support::shiftJis;
 using textio::Cp932Decoder;
 using textio::decodeCp932Character;
 using textio::encodeCp932Character;
@@ -84,13 +86,13 @@ bool isTrailByte(int byte) {
 }
 
 // Every text and sign the program writes, from its UTF-8 source form to the bytes the
-// build gives its ordinary literals, and back.
+// tests' own encoder gives it (the unusual characters pinned to their bytes), and back.
 TEST(Cp932, ProgramTextsConvertBothWays) {
   struct Row {
     std::u8string_view text;
-    std::string_view cp932;
+    std::string cp932;
   };
-  const Row rows[] = {
+  std::vector<Row> rows = {
       {u8"･", "\xA5"},
       {u8"　", "\x81\x40"},
       {u8"℃", "\x81\x8E"},
@@ -99,42 +101,46 @@ TEST(Cp932, ProgramTextsConvertBothWays) {
       {u8"（", "\x81\x69"},
       {u8"）", "\x81\x6A"},
       {u8"表", "\x95\x5C"},
-      {u8"材料の温度膨張（伸び）計算", "材料の温度膨張（伸び）計算"},
-      {u8"計算結果は、印字しますか。", "計算結果は、印字しますか。"},
-      {u8"入力エラーです。再入力してください。", "入力エラーです。再入力してください。"},
-      {u8"印字する", "印字する"},
-      {u8"印字しない", "印字しない"},
-      {u8"計算基準温度（℃）", "計算基準温度（℃）"},
-      {u8"材料の基準長さ", "材料の基準長さ"},
-      {u8"番号（1･･･11）を選択", "番号（1･･･11）を選択"},
-      {u8"最高温度（℃）", "最高温度（℃）"},
-      {u8"番号を選択：", "番号を選択："},
-      {u8"番号を選んで下さい", "番号を選んで下さい"},
-      {u8"材料の種類一覧表", "材料の種類一覧表"},
-      {u8"鋼　板", "鋼　板"},
-      {u8"ｱﾙﾐﾆｳﾑ", "ｱﾙﾐﾆｳﾑ"},
-      {u8"銅　板", "銅　板"},
-      {u8"チタン", "チタン"},
-      {u8"ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ", "ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ"},
-      {u8"再計算（デ－タ入力）", "再計算（デ－タ入力）"},
-      {u8"つぎの計算をする", "つぎの計算をする"},
-      {u8"終　了", "終　了"},
-      {u8"基準温度を変更", "基準温度を変更"},
-      {u8"基準長さを変更", "基準長さを変更"},
-      {u8"材質の変更", "材質の変更"},
-      {u8"最高温度を変更", "最高温度を変更"},
-      {u8"用紙をセットしてください", "用紙をセットしてください"},
-      {u8"伸 び 量", "伸 び 量"},
-      {u8"計算条件", "計算条件"},
-      {u8"計算結果", "計算結果"},
-      {u8"材料長さ", "材料長さ"},
-      {u8"材    質", "材    質"},
-      {u8"鋼  板(SPCC)", "鋼  板(SPCC)"},
-      {u8"コルベクス", "コルベクス"},
-      {u8"銅板(C1220P)", "銅板(C1220P)"},
-      {u8"ベルターム・コートパネル(BT-Q)", "ベルターム・コートパネル(BT-Q)"},
-      {u8"材料の温度膨張（伸び量）計算", "材料の温度膨張（伸び量）計算"},
   };
+  for (std::u8string_view text : {
+      u8"材料の温度膨張（伸び）計算",
+      u8"計算結果は、印字しますか。",
+      u8"入力エラーです。再入力してください。",
+      u8"印字する",
+      u8"印字しない",
+      u8"計算基準温度（℃）",
+      u8"材料の基準長さ",
+      u8"番号（1･･･11）を選択",
+      u8"最高温度（℃）",
+      u8"番号を選択：",
+      u8"番号を選んで下さい",
+      u8"材料の種類一覧表",
+      u8"鋼　板",
+      u8"ｱﾙﾐﾆｳﾑ",
+      u8"銅　板",
+      u8"チタン",
+      u8"ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ",
+      u8"再計算（デ－タ入力）",
+      u8"つぎの計算をする",
+      u8"終　了",
+      u8"基準温度を変更",
+      u8"基準長さを変更",
+      u8"材質の変更",
+      u8"最高温度を変更",
+      u8"用紙をセットしてください",
+      u8"伸 び 量",
+      u8"計算条件",
+      u8"計算結果",
+      u8"材料長さ",
+      u8"材    質",
+      u8"鋼  板(SPCC)",
+      u8"コルベクス",
+      u8"銅板(C1220P)",
+      u8"ベルターム・コートパネル(BT-Q)",
+      u8"材料の温度膨張（伸び量）計算",
+  }) {
+    rows.push_back({text, shiftJis(text)});
+  }
   for (const Row& row : rows) {
     SCOPED_TRACE(escapeBytes(row.cp932));
     EXPECT_BYTES(row.cp932, encodePieces(utf8(row.text)));

@@ -10,11 +10,13 @@
 
 #include "tests/support/bytes.h"
 #include "tests/support/console_test.h"
+#include "tests/support/shift_jis.h"
 #include "textio/records.h"
 
 namespace {
 
 using testing_support::ConsoleTest;
+using testing_support::operator""_sjis;
 using textio::IntField;
 using textio::LayoutItem;
 using textio::RealField;
@@ -57,7 +59,7 @@ TEST_F(FieldInputTest, IntegerAnswers) {
       {"+", 0, 0},     {"", 0, 0},      {"  ", 0, 0},    {"0", 0, 0},      {"00", 0, 0},
       {"  5", 0, 0},   {"005", 0, 0},   {",5", 0, 0},    {"1,2", 0, 1},    {"#B", 0, 11},
       {"#b", 0, 11},   {"#", 0, 0},     {"9#", 0, 0},    {"x", 6101, 0},   {"1x", 6101, 0},
-      {"1.", 6101, 0}, {"1-", 6101, 0}, {"１", 6101, 0}, {"#G", 6101, 0},  {"##", 6302, 0},
+      {"1.", 6101, 0}, {"1-", 6101, 0}, {u8"１"_sjis, 6101, 0}, {"#G", 6101, 0},  {"##", 6302, 0},
       {"1#", 6303, 0}, {"\r5", 0, 0},
   };
   for (const Row& row : rows) {
@@ -113,7 +115,7 @@ TEST_F(FieldInputTest, RealAnswers) {
       {"1..2", 6103, 0},
       {"1.5X", 6103, 0},
       {"1+2+3", 6103, 0},
-      {"２０", 6103, 0},
+      {u8"２０"_sjis, 6103, 0},
       {"..", 6102, 0},
   };
   for (const Row& row : rows) {

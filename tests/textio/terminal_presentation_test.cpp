@@ -11,6 +11,7 @@
 
 #include "tests/support/bytes.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/shift_jis.h"
 #include "textio/channel.h"
 #include "textio/field_input.h"
 #include "textio/pause.h"
@@ -21,6 +22,7 @@ namespace {
 using testing_support::FakePlatform;
 using testing_support::ProgramEnded;
 using testing_support::utf8;
+using testing_support::operator""_sjis;
 using textio::WriteOutcome;
 
 TEST(LocaleName, TheCodesetDecides) {
@@ -65,7 +67,7 @@ class Presentation : public ::testing::Test {
 // What each kind of handle gets for the same CP932 bytes: a clear screen, a text
 // with a full-width character, a half-width katakana and the byte 5C of 表.
 TEST_F(Presentation, WhatEachHandleShows) {
-  const std::string cp932 = "\x1b[2J 表ｱ℃\r\n";
+  const std::string cp932 = u8"\x1b[2J 表ｱ℃\r\n"_sjis;
   struct Row {
     const char* name;
     bool utf8, terminals;
@@ -88,7 +90,7 @@ TEST_F(Presentation, WhatEachHandleShows) {
 }
 
 TEST_F(Presentation, CharactersAndClearScreensSplitBetweenWrites) {
-  const std::string cp932 = "a表\x1b[2Jｱ計算b";
+  const std::string cp932 = u8"a表\x1b[2Jｱ計算b"_sjis;
   const std::string expected = utf8(u8"a表\x1b[2J\x1b[Hｱ計算b");
   for (std::size_t first = 0; first <= cp932.size(); ++first) {
     for (std::size_t second = first; second <= cp932.size(); ++second) {
@@ -130,7 +132,7 @@ TEST_F(Presentation, LeadBytesThatNeverGetTheirTrail) {
 // the unconverted bytes would be.
 TEST_F(Presentation, ConvertedWritesAreCompletedOrFailAsRawOnes) {
   fake->shortWrites(1, 4);
-  EXPECT_EQ(WriteOutcome::Done, textio::writeAll(1, "表計算"));
+  EXPECT_EQ(WriteOutcome::Done, textio::writeAll(1, u8"表計算"_sjis));
   EXPECT_BYTES(utf8(u8"表計算"), shown());
   struct Row {
     int error;  // 0: a write that transfers nothing
@@ -149,7 +151,7 @@ TEST_F(Presentation, ConvertedWritesAreCompletedOrFailAsRawOnes) {
     } else {
       fake->shortWrites(1, 0);
     }
-    EXPECT_EQ(row.outcome, textio::writeAll(1, std::string(300, 'a') + "表"));
+    EXPECT_EQ(row.outcome, textio::writeAll(1, std::string(300, 'a') + u8"表"_sjis));
   }
 }
 
@@ -158,10 +160,11 @@ TEST_F(Presentation, ConvertedWritesAreCompletedOrFailAsRawOnes) {
 // prompt, before the read that waits for the answer; the next screen likewise.
 TEST_F(Presentation, EachScreenIsOneWriteBeforeItsRead) {
   constexpr textio::LayoutItem clear[] = {textio::TextItem{" "}, textio::TextItem{"\x1b[2J"}};
-  constexpr textio::LayoutItem line[] = {textio::TextItem{" "},
-                                         textio::TextItem{"＊  材料の種類一覧表　＊"}};
-  constexpr textio::LayoutItem prompt[] = {textio::TextItem{" "}, textio::TextItem{"番号: "},
-                                           textio::HoldLine{}};
+  const std::string lineText = u8"＊  材料の種類一覧表　＊"_sjis;
+  const std::string promptText = u8"番号: "_sjis;
+  const textio::LayoutItem line[] = {textio::TextItem{" "}, textio::TextItem{lineText}};
+  const textio::LayoutItem prompt[] = {textio::TextItem{" "}, textio::TextItem{promptText},
+                                       textio::HoldLine{}};
   fake->addInput("1\n");
   fake->addInput("2\n");
   std::string expected[2];
@@ -225,7 +228,7 @@ TEST_F(Presentation, ReadsGiveCp932InPiecesOfTheAskedSize) {
     std::string cp932;
   };
   const Row rows[] = {
-      {"text", utf8(u8"計算 ｱ\n"), "計算 ｱ\n"},
+      {"text", utf8(u8"計算 ｱ\n"), u8"計算 ｱ\n"_sjis},
       {"no CP932 form", utf8(u8"é😀\n"), "??\n"},
       {"a lone continuation byte", "a\x80z\n", "a?z\n"},
       {"a truncated sequence", "\xE3\x81" "A\n", "?A\n"},
@@ -258,7 +261,7 @@ TEST_F(Presentation, ASequenceLeftOpenEndsWithItsRead) {
       {"Ctrl-D after a lead byte", {"2\xE3", "20\n"}, {"2?", "20\n"}},
       {"the rest in the next read", {"\xE3\x81", "\x82\n"}, {"?", "?\n"}},
       {"four bytes split", {"a\xF0\x9F", "\x98\x80\n"}, {"a?", "??\n"}},
-      {"whole within each read", {utf8(u8"表"), utf8(u8"計\n")}, {"表", "計\n"}},
+      {"whole within each read", {utf8(u8"表"), utf8(u8"計\n")}, {u8"表"_sjis, u8"計\n"_sjis}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -318,7 +321,7 @@ TEST_F(Presentation, ThePauseRunsTheLineAsTyped) {
       {"the cut splits a character after a blank", true, a126 + " " + hyou + "\n", a126 + " "},
       {"the cut in a run of one-way characters", true, "echo " + repeatedText(utf8(u8"¥"), 130),
        "echo " + repeatedText(utf8(u8"¥"), 123)},
-      {"another locale: the bytes as typed", false, "type 表.txt \n", "type 表.txt"},
+      {"another locale: the bytes as typed", false, u8"type 表.txt \n"_sjis, u8"type 表.txt"_sjis},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -351,7 +354,7 @@ TEST_F(Presentation, TypedInputOfBytesMovedBack) {
   EXPECT_BYTES("\x95", readSome(1));
   EXPECT_BYTES("", typed(1));  // half of 表
   presentation->unread(0, block, 1);
-  EXPECT_BYTES("表x\\\n", readSome(sizeof block));
+  EXPECT_BYTES(u8"表x\\\n"_sjis, readSome(sizeof block));
   EXPECT_BYTES(utf8(u8"表x¥\n"), typed(5));
   EXPECT_BYTES(utf8(u8"表x¥"), typed(4));  // the yen sign stays itself
   EXPECT_BYTES(utf8(u8"表x"), typed(3));
@@ -370,10 +373,11 @@ TEST_F(Presentation, PrintJobs) {
     SCOPED_TRACE(spooler);
     start(false, false, spooler);
     textio::connectPrinter(textio::printerChannelNumber);
-    constexpr textio::LayoutItem record[] = {textio::TextItem{" "}, textio::TextItem{"鋼板\x82"}};
+    const std::string text = u8"鋼板"_sjis + "\x82";  // a lead byte waiting at the end
+    const textio::LayoutItem record[] = {textio::TextItem{" "}, textio::TextItem{text}};
     textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), record);
     textio::releaseChannel(textio::printerChannelNumber);
-    EXPECT_BYTES(spooler ? utf8(u8"鋼板\uFFFD\r\n") : std::string("鋼板\x82\r\n"),
+    EXPECT_BYTES(spooler ? utf8(u8"鋼板\uFFFD\r\n") : text + "\r\n",
                  fake->written(4));
   }
 }
