@@ -8,7 +8,7 @@ CTEST_ARGS ?=
 # the spooler's wait) with next to no CPU, so ctest runs twice as many at once.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
-.PHONY: all build run test bench package fuzz cross clean
+.PHONY: all build run test bench package fuzz cross clean coverage
 
 all: build
 
@@ -32,10 +32,45 @@ bench: $(BUILD_DIR)/CMakeCache.txt
 	@$(MAKE) --no-print-directory web >/dev/null 2>&1 && node tests/web/bench.mjs $(WEB_BUILD_DIR)/site || \
 	  echo "bench: no figures of the web page: make web or its browser failed"
 
+# Line and branch coverage of the program's sources by every test, the built
+# program's own runs included, as a table per source file and module: a map of what
+# the tests reach, not a target. Built unoptimised in COVERAGE_BUILD_DIR.
+COVERAGE_BUILD_DIR ?= build-coverage
+
+coverage:
+	cmake -S . -B $(COVERAGE_BUILD_DIR) -DTHERMEXP_COVERAGE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	cmake --build $(COVERAGE_BUILD_DIR) -j $(JOBS)
+	find $(COVERAGE_BUILD_DIR) -name '*.gcda' -delete
+	@# A test that fails here is told, not fatal: the map is still drawn. A run whose
+	@# counters cannot be written (under a file size limit) says so on standard error,
+	@# which the test of that limit sees.
+	(cd $(COVERAGE_BUILD_DIR) && ctest -j $(TEST_JOBS) $(CTEST_ARGS) >ctest.log 2>&1) || \
+	  sed -n '/tests FAILED:/,$$p' $(COVERAGE_BUILD_DIR)/ctest.log
+	python3 tests/coverage/coverage_table.py $(COVERAGE_BUILD_DIR) $(CURDIR)
+
 # The Debian package, built reproducibly: every file's time is the last commit's.
+# `make package ARCH=arm64` (or s390x) packages a cross build instead, made in
+# PACKAGE_BUILD_DIR by the compiler that make cross uses, without the tests; the PDF
+# filter goes in where the target's libraries are installed (dpkg --add-architecture
+# arm64, then apt-get install libcairo2-dev:arm64 libfontconfig-dev:arm64
+# libstdc++6:arm64). An ARCH that is the machine's own is the ordinary package.
+SOURCE_DATE = $$(git log -1 --format=%ct 2>/dev/null || echo 0)
+PACKAGE_ARCH := $(filter-out $(shell dpkg --print-architecture 2>/dev/null),\
+  $(if $(filter command line environment,$(origin ARCH)),$(ARCH)))
+ifeq ($(PACKAGE_ARCH),)
 package: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || echo 0) cpack -G DEB
+	cd $(BUILD_DIR) && SOURCE_DATE_EPOCH=$(SOURCE_DATE) cpack -G DEB
+else
+PACKAGE_BUILD_DIR ?= build-package-$(PACKAGE_ARCH)
+
+package:
+	@test -n "$(CROSS_TRIPLE_$(PACKAGE_ARCH))" || { echo "make package: ARCH is arm64 or s390x" >&2; exit 2; }
+	cmake -S . -B $(PACKAGE_BUILD_DIR) -DTHERMEXP_TESTS=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$(CROSS_TRIPLE_$(PACKAGE_ARCH)).cmake $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS)
+	cd $(PACKAGE_BUILD_DIR) && SOURCE_DATE_EPOCH=$(SOURCE_DATE) cpack -G DEB
+endif
 
 # Every fuzz target for FUZZ_SECONDS seconds each, built by clang++ with libFuzzer in
 # FUZZ_BUILD_DIR; a finding fails and is kept in tests/fuzz/corpus/<target>/.

@@ -24,9 +24,21 @@
 // NOLINTNEXTLINE(readability-redundant-declaration): POSIX has the program declare it; glibc only with _GNU_SOURCE
 extern char** environ;
 
+#ifdef THERMEXP_COVERAGE
+extern "C" void __gcov_dump();
+#endif
+
 namespace textio {
 
 namespace {
+
+// _exit writes no coverage counters: the coverage build writes them before each
+// end, and nothing else is built with it.
+void writeCoverageCounters() {
+#ifdef THERMEXP_COVERAGE
+  __gcov_dump();
+#endif
+}
 
 // Waits until the descriptor is ready for events, for a handle that its parent
 // left non-blocking.
@@ -264,6 +276,7 @@ class PosixPlatform final : public Platform {
 
   [[noreturn]] void endProcess(int status) override {
     reapLeftSpoolers();
+    writeCoverageCounters();
     _exit(status & 0xFF);
   }
 
@@ -367,6 +380,7 @@ class PosixPlatform final : public Platform {
     }
     ssize_t ignored = ::write(report, &error, sizeof error);
     (void)ignored;
+    writeCoverageCounters();  // the child's own since the fork, which set them to zero
     _exit(127);
   }
 
