@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "textio/field_conversion.h"
+
 namespace cli {
 
 namespace {
@@ -440,6 +442,80 @@ std::string DecimalRange::next() {
   }
   if (current_.isZero()) currentNegative_ = false;
   return textOf(currentNegative_, current_);
+}
+
+namespace {
+
+// Below this, a value in units has at most 18 digits: all of them significant for
+// the field conversion, none dropped.
+constexpr std::int64_t eighteenDigits = 1000000000000000000;
+
+constexpr std::uint64_t powerOfTen(int n) {
+  std::uint64_t power = 1;
+  for (int i = 0; i < n; ++i) power *= 10;
+  return power;
+}
+
+int digitCountOf(std::uint64_t value) {
+  int count = 1;
+  while (value >= 10) value /= 10, ++count;
+  return count;
+}
+
+// units * 10^scale, |units| < 10^18, as convertReal converts its plain text: the
+// digits without the zeros that the text leaves out after the point, with the power
+// the point gives, and a whole number's zeros beyond 18 significant digits counted in
+// the power, as the conversion counts the digits it drops.
+float valueOfUnits(std::int64_t units, int scale) {
+  float value = 0;
+  if (units == 0) return value;
+  const bool negative = units < 0;
+  std::uint64_t digits = negative ? 0 - static_cast<std::uint64_t>(units)
+                                  : static_cast<std::uint64_t>(units);
+  long power = scale;
+  while (power < 0 && digits % 10 == 0) digits /= 10, ++power;
+  if (power > 0) {
+    const int count = digitCountOf(digits);
+    const auto zerosKept = static_cast<int>(std::min<long>(power, 18 - count));
+    digits *= powerOfTen(zerosKept);
+    power -= zerosKept;
+  }
+  textio::convertDecimal(negative, digits, power, value);
+  return value;
+}
+
+}  // namespace
+
+bool DecimalRange::inWholeUnits(std::int64_t& first, std::int64_t& step) const {
+  const std::optional<std::uint64_t> from = fromMagnitude_.toUint64();
+  const std::optional<std::uint64_t> stepMagnitude = step_.toUint64();
+  const auto limit = static_cast<std::uint64_t>(eighteenDigits);
+  if (!from || !stepMagnitude || *from >= limit || *stepMagnitude >= limit || count_ == 0)
+    return false;
+  // The step is not zero; the span below 2 * 10^18 keeps every sum inside 63 bits.
+  if (count_ - 1 > 2 * limit / *stepMagnitude) return false;
+  first = fromNegative_ ? -static_cast<std::int64_t>(*from) : static_cast<std::int64_t>(*from);
+  step = static_cast<std::int64_t>(*stepMagnitude);
+  const std::int64_t last = first + step * static_cast<std::int64_t>(count_ - 1);
+  return last < eighteenDigits && last > -eighteenDigits;
+}
+
+float DecimalRange::firstValue() {
+  wholeUnits_ = inWholeUnits(currentUnits_, stepUnits_);
+  if (wholeUnits_) return valueOfUnits(currentUnits_, scaleExponent_);
+  float value = 0;
+  textio::convertReal(first(), 0, value);
+  return value;
+}
+
+float DecimalRange::nextValue() {
+  if (wholeUnits_) {
+    currentUnits_ += stepUnits_;
+    return valueOfUnits(currentUnits_, scaleExponent_);
+  }
+  float value = 0;
+  textio::convertReal(next(), 0, value);
+  return value;
 }
 
 }  // namespace cli

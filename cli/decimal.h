@@ -87,9 +87,19 @@ class DecimalRange {
   // work beyond one addition each.
   std::string first();
   std::string next();
+  // The values in the same order as floats, each exactly what the field conversion
+  // gives for its text (convertReal with no implied decimals; 0 where it fails):
+  // firstValue() then nextValue() count - 1 times. Where every value is below 10^18
+  // units the texts are never formed: the digits go to the conversion as they are.
+  // Shares its place in the range with first() and next().
+  float firstValue();
+  float nextValue();
 
  private:
   std::string textOf(bool negative, const Natural& magnitude) const;
+  // Whether every value of the range, in units, is below 10^18 in magnitude; the
+  // first and the step in units then.
+  bool inWholeUnits(std::int64_t& first, std::int64_t& step) const;
 
   // Values are signed integers in units of 10^scaleExponent_.
   int scaleExponent_ = 0;
@@ -100,6 +110,10 @@ class DecimalRange {
   // The current value of the iteration.
   bool currentNegative_ = false;
   Natural current_;
+  // The iteration of the values when they are in whole units.
+  bool wholeUnits_ = false;
+  std::int64_t currentUnits_ = 0;
+  std::int64_t stepUnits_ = 0;
 };
 
 }  // namespace cli

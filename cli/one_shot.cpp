@@ -56,7 +56,7 @@ calc::CalcState stateFor(const Request& request, const Material& material,
 // Gives the ends of the temperatures and of the elongations, for the chart's scales:
 // the temperatures exactly as the request gives them, the elongations as the table
 // writes them, and each line's elongations at both ends.
-ChartFrame checkTheEnds(const Request& request, const std::vector<Material>& materials) {
+ChartFrame frameOf(const Request& request, const std::vector<Material>& materials) {
   const Temperatures& temperatures = request.maxTemperatures;
   ChartFrame frame;
   if (temperatures.range) {
@@ -94,15 +94,16 @@ ChartFrame checkTheEnds(const Request& request, const std::vector<Material>& mat
 
 void writeTable(const Request& request, const std::vector<Material>& materials,
                 TableWriter& writer) {
+  std::optional<DecimalRange> range = request.maxTemperatures.range;
   for (const Material& entry : materials) {
     auto writeRow = [&](float temperature) {
       calc::CalcState state = stateFor(request, entry, temperature);
       calc::computeExpansion(state);
       writer.row(entry, state);
     };
-    if (std::optional<DecimalRange> range = request.maxTemperatures.range) {
-      writeRow(valueOf(range->first()));
-      for (std::uint64_t i = 1; i < range->count(); ++i) writeRow(valueOf(range->next()));
+    if (range) {
+      writeRow(range->firstValue());
+      for (std::uint64_t i = 1; i < range->count(); ++i) writeRow(range->nextValue());
     } else {
       for (float temperature : request.maxTemperatures.values) writeRow(temperature);
     }
@@ -111,6 +112,12 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
 }
 
 }  // namespace
+
+ChartFrame chartFrame(const Request& request) { return frameOf(request, materialsOf(request)); }
+
+void writeTable(const Request& request, TableWriter& writer) {
+  writeTable(request, materialsOf(request), writer);
+}
 
 void runRequest(const Request& request, textio::Platform& raw) {
   // The report and the material text reach standard output through the text layer.
@@ -140,7 +147,7 @@ void runRequest(const Request& request, textio::Platform& raw) {
       break;
   }
   const std::vector<Material> materials = materialsOf(request);
-  const ChartFrame frame = checkTheEnds(request, materials);
+  const ChartFrame frame = frameOf(request, materials);
   if (request.format == Format::Report) {
     ReportWriter writer;
     writeTable(request, materials, writer);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "cli/options.h"
+#include "cli/svg_chart.h"
+#include "cli/table_writers.h"
 #include "textio/platform.h"
 
 namespace cli {
@@ -12,6 +14,16 @@ namespace cli {
 // they are; the report and text formats go through the text layer's console.
 // Needs the arithmetic and the console set up.
 [[noreturn]] void runCommandLine(int argc, char* argv[], textio::Platform& raw);
+
+// The ends of a calculation's table, for the chart's scales, computed as a run does
+// before its first row. An overflow at either end ends the program with the math
+// failure report, as a run of the request would; it needs the arithmetic set up.
+ChartFrame chartFrame(const Request& request);
+
+// The rows of a calculation (request.action is Calculate) handed to writer, the
+// catalogue's materials first, then writer.finish(): a caller can write the csv, the
+// report and the chart of one parsed request, each with its own writer.
+void writeTable(const Request& request, TableWriter& writer);
 
 // Carries out a parsed request; never returns.
 [[noreturn]] void runRequest(const Request& request, textio::Platform& raw);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,10 +95,47 @@ std::string nameInUtf8(const calc::MaterialEntry& entry) {
   return name;
 }
 
+namespace {
+
+// The shortest text of a whole float below 2^24 in magnitude, as std::to_chars gives
+// it, without its search for the shortest digits: every digit of such a number but
+// the zeros at its end is needed, as its neighbours lie at most 1 away. Of the fixed
+// form and d.ddde+XX, the shorter one; the fixed form where both are as long.
+char* wholeNumberText(char* text, std::uint32_t magnitude, bool negative) {
+  if (negative) *text++ = '-';
+  char digits[8];
+  char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  const auto length = static_cast<std::size_t>(end - digits);
+  std::size_t significant = length;
+  while (significant > 1 && digits[significant - 1] == '0') --significant;
+  const std::size_t scientific = significant + (significant > 1 ? 1 : 0) + 4;
+  if (scientific >= length) {
+    std::memcpy(text, digits, length);
+    return text + length;
+  }
+  *text++ = digits[0];
+  if (significant > 1) {
+    *text++ = '.';
+    std::memcpy(text, digits + 1, significant - 1);
+    text += significant - 1;
+  }
+  std::memcpy(text, "e+0", 3);
+  text[3] = static_cast<char>('0' + (length - 1));
+  return text + 4;
+}
+
+}  // namespace
+
+char* numberTextAt(char* text, float value) {
+  const float magnitude = std::fabs(value);
+  if (magnitude < 16777216.0f && magnitude >= 1.0f &&
+      magnitude == static_cast<float>(static_cast<std::uint32_t>(magnitude)))
+    return wholeNumberText(text, static_cast<std::uint32_t>(magnitude), value < 0);
+  return std::to_chars(text, text + longestNumberText, value).ptr;
+}
+
 void appendNumber(RawOutput& out, float value) {
-  char text[32];
-  std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
-  out.append(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+  out.written(numberTextAt(out.room(longestNumberText), value));
 }
 
 std::string csvField(std::string_view text) {

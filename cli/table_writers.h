@@ -77,6 +77,13 @@ class RawOutput {
     if (length_ == sizeof buffer_) flush();
     buffer_[length_++] = byte;
   }
+  // Room for at least size bytes (at most the buffer's) after what is collected, to
+  // be written in place and taken by written(end).
+  char* room(std::size_t size) {
+    if (sizeof buffer_ - length_ < size) flush();
+    return buffer_ + length_;
+  }
+  void written(const char* end) { length_ = static_cast<std::size_t>(end - buffer_); }
   void flush();
 
  private:
@@ -94,6 +101,9 @@ std::string nameInUtf8(const calc::MaterialEntry& entry);
 // The shortest text that reads back as the same float, appended without a string
 // of its own, or as one.
 void appendNumber(RawOutput& out, float value);
+// The same text written at text, with room for longestNumberText bytes; gives its end.
+constexpr std::size_t longestNumberText = 32;  // the longest has 15 bytes
+char* numberTextAt(char* text, float value);
 std::string numberText(float value);
 
 // A material of a table: one of the catalogue's or one of the user's own.

@@ -212,22 +212,24 @@ int convertReal(std::string_view text, int decimals, float& target) {
   }
   if (i != text.size()) return failure::invalidReal;
 
-  if (!nonZero) {
+  return convertDecimal(negative, mantissa, scale + exponent, target);
+}
+
+int convertDecimal(bool negative, std::uint64_t digits, long power, float& target) {
+  if (digits == 0) {
     target = 0.0f;
     return 0;
   }
-
   // At least 10^309 is beyond every format; below 10^-382 the value rounds to zero
   // in double precision and so in single.
-  const long power = scale + exponent;
   if (power > largestPower) return failure::realOutOfRange;
   float single = 0.0f;
-  if (power == 0 && mantissa < (std::uint64_t{1} << 24)) {
+  if (power == 0 && digits < (std::uint64_t{1} << 24)) {
     // A whole number below 2^24 is exact in every format: the usual field.
-    single = static_cast<float>(static_cast<std::uint32_t>(mantissa));
+    single = static_cast<float>(static_cast<std::uint32_t>(digits));
   } else if (power >= smallestPower) {
     unsigned conditions = 0;
-    const double wide = decimalValue(mantissa, static_cast<int>(power)).toDouble(conditions);
+    const double wide = decimalValue(digits, static_cast<int>(power)).toDouble(conditions);
     if ((conditions & condition::overflow) != 0) return failure::realOutOfRange;
     const double largestSingle = static_cast<double>(FLT_MAX);
     if (wide > std::nextafter(largestSingle, std::numeric_limits<double>::infinity()))

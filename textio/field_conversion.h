@@ -37,6 +37,13 @@ int convertInteger(std::string_view text, std::int32_t& target);
 // longer than 100 bytes, 6104 out of range. An empty text is 0.
 int convertReal(std::string_view text, int decimals, float& target);
 
+// The second half of convertReal, for a caller that has the number's digits already:
+// (negative ? -1 : 1) * digits * 10^power converted, checked and stored as convertReal
+// does once it has read a text whose first 18 significant digits make digits (0 for a
+// text of no digit but zeros) and whose point and exponent make power. Gives 0 or
+// 6104 as convertReal does.
+int convertDecimal(bool negative, std::uint64_t digits, long power, float& target);
+
 // digits * 10^power exactly, rounded once to the 64-bit significand. Needs digits
 // not zero and below 10^19, and power from -400 to 330.
 Extended decimalValue(std::uint64_t digits, int power);

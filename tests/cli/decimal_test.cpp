@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
+#include "textio/field_conversion.h"
 
 namespace {
 
@@ -349,6 +351,78 @@ TEST(Natural, DivisionGivesQuotientAndRemainder) {
   EXPECT_FALSE(cli::Natural::fromDigits(std::string(325, '9')).has_value());
   EXPECT_EQ(std::nullopt, cli::Natural::fromDigits("18446744073709551616")->toUint64());
   EXPECT_EQ(UINT64_MAX, cli::Natural::fromDigits("18446744073709551615")->toUint64());
+}
+
+// Every value of the range "FROM:TO:STEP" as a float against the field conversion of
+// its text, bit for bit (a -0 against a 0 too); the number of values compared. A
+// range that is refused fails unless refusable.
+std::uint64_t expectValuesAsTheirTexts(const std::string& parts, bool refusable = false) {
+  SCOPED_TRACE(parts);
+  const std::size_t first = parts.find(':'), second = parts.find(':', first + 1);
+  Fault fault = Fault::Invalid;
+  std::optional<cli::DecimalRange> range = cli::DecimalRange::make(
+      decimal(parts.substr(0, first)), decimal(parts.substr(first + 1, second - first - 1)),
+      decimal(parts.substr(second + 1)), 100000, fault);
+  EXPECT_TRUE(range.has_value() || refusable);
+  if (!range) return 0;
+  for (std::uint64_t i = 0; i < range->count(); ++i) {
+    const float value = i == 0 ? range->firstValue() : range->nextValue();
+    const std::string text = range->text(i);
+    float expected = 0;
+    textio::convertReal(text, 0, expected);
+    if (std::bit_cast<std::uint32_t>(expected) != std::bit_cast<std::uint32_t>(value)) {
+      ADD_FAILURE() << "value " << i << " (" << text << "): " << std::hexfloat << value
+                    << " where its text gives " << expected;
+      return i;
+    }
+  }
+  return range->count();
+}
+
+TEST(DecimalRange, ValuesConvertAsTheirTexts) {
+  const char* const chosen[] = {
+      "0:90908:1",
+      "-3:3:0.5",
+      "-0.1:0.1:0.1",  // through zero, never -0
+      "0.1:2:0.1",
+      "1e20:1e21:1e20",        // whole units of 10^20
+      "123e15:130e15:1e15",    // 18 digits and more in whole numbers
+      "999999999999999990:1000000000000000010:1",  // across 10^18 units
+      "-1000000000000000010:-999999999999999990:1",
+      "0.999999999999999990:1.000000000000000010:1e-18",
+      "16777215:16777219:1",   // around 2^24
+      "3.40282346e38:3.40282358e38:2e30",  // the largest float and beyond it
+      "1e-46:1e-44:1e-46",     // subnormals and below
+      "1.17549435e-38:1.1754944e-38:1e-46",
+      "-2.5:2.5:1",            // ties of the rounding
+      "33554430:33554438:1",   // halfway between floats
+  };
+  for (const char* parts : chosen) expectValuesAsTheirTexts(parts);
+
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<int> digit(0, 9);
+  auto part = [&](bool positive, int exponent) {
+    const int significant = std::uniform_int_distribution<int>(1, 21)(random);
+    std::string digits;
+    for (int i = 0; i < significant; ++i) digits += static_cast<char>('0' + digit(random));
+    return (!positive && random() % 2 == 0 ? "-" : "") + digits + "e" + std::to_string(exponent);
+  };
+  std::uint64_t compared = 0;
+  for (int attempt = 0; attempt < 3000; ++attempt) {
+    // Exponents near each other, so that most ranges fit in 100 bytes.
+    const int exponent = std::uniform_int_distribution<int>(-60, 40)(random);
+    const std::string fromText = part(false, exponent);
+    const std::string stepText =
+        part(true, exponent + std::uniform_int_distribution<int>(-20, 20)(random));
+    const cli::Decimal from = decimal(fromText), step = decimal(stepText);
+    if (step.magnitude.isZero()) continue;
+    Exact to = Exact::of(from);
+    for (int i = static_cast<int>(random() % 30); i > 0; --i) to = to.plus(Exact::of(step));
+    const std::string toText = to.text();
+    if (toText.size() > 100) continue;
+    compared += expectValuesAsTheirTexts(fromText + ":" + toText + ":" + stepText, true);
+  }
+  EXPECT_GT(compared, 30000u);  // the ranges are not all refused or cut short
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "calc/catalogue.h"
 #include "tests/support/bytes.h"
@@ -42,6 +48,37 @@ TEST(TableWriters, NamesAndCoefficientTextsOfTheCatalogue) {
     EXPECT_BYTES(utf8(names[index]), cli::nameInUtf8(entry));
     EXPECT_BYTES(coefficients[index], calc::coefficientText(entry));
   }
+}
+
+// The number texts of the rows are the shortest that read back, as std::to_chars
+// gives them: every whole float that has a way of its own (all of them below 2^24,
+// either sign, where the fixed form and the exponent form take turns), the special
+// values, and floats of any bits.
+TEST(TableWriters, NumberTextsAsToChars) {
+  auto expectAsToChars = [](float value) {
+    char ours[cli::longestNumberText], theirs[cli::longestNumberText];
+    const char* const ourEnd = cli::numberTextAt(ours, value);
+    const char* const theirEnd = std::to_chars(theirs, theirs + sizeof theirs, value).ptr;
+    const std::string_view got(ours, static_cast<std::size_t>(ourEnd - ours));
+    const std::string_view expected(theirs, static_cast<std::size_t>(theirEnd - theirs));
+    if (got == expected) return true;
+    EXPECT_BYTES(std::string(expected), std::string(got)) << std::hexfloat << value;
+    return false;
+  };
+  for (std::uint32_t whole = 0; whole <= (1u << 24) + 4; ++whole) {
+    const auto value = static_cast<float>(whole);
+    if (!expectAsToChars(value) || !expectAsToChars(-value)) break;
+  }
+  const float special[] = {0.0f, -0.0f, 0.5f, -1.5f, 1e7f, 1e8f, 16777218.0f, 123456792.0f,
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::denorm_min(),
+                           std::numeric_limits<float>::max()};
+  for (float value : special) expectAsToChars(value);
+  std::mt19937 random(2412);
+  for (int i = 0; i < 200000; ++i)
+    if (!expectAsToChars(std::bit_cast<float>(static_cast<std::uint32_t>(random())))) break;
 }
 
 }  // namespace
