@@ -264,6 +264,9 @@ TEST_F(RecordsTest, ValuesMustMatchTheLayoutsFields) {
   static_assert(textio::valueFieldCount(twoFields) == 2);
   const float one[] = {1.0f};
   const float three[] = {1.0f, 2.0f, 3.0f};
+  // The child starts afresh by exec rather than sharing the parent's memory: the
+  // shared style hangs under qemu-user, where the cross builds run their tests.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(textio::writeLayout(textio::console, twoFields, one), "");
   EXPECT_DEATH(textio::writeLayout(textio::console, twoFields, three), "");
   EXPECT_DEATH(textio::writeLayout(textio::console, twoFields), "");
