@@ -85,7 +85,11 @@ fuzz:
 # The program and its unit tests built for another architecture, ARCH=arm64 or s390x,
 # by Debian's cross compiler and run under qemu-user; then the host's end-to-end and
 # command-line tests against that program, which a wrapper starts under qemu. Needs
-# g++-aarch64-linux-gnu or g++-s390x-linux-gnu, and qemu-user.
+# g++-aarch64-linux-gnu or g++-s390x-linux-gnu, and qemu-user. The PDF filter is left
+# out: the emulated program could not start it (qemu-user hands a program's exec to
+# the kernel, which has no binfmt_misc entry for a foreign one), so the tests of
+# printing and of -f pdf would see a filter that never runs; make package ARCH=...
+# builds and packages it.
 ARCH ?= arm64
 CROSS_TRIPLE_arm64 = aarch64-linux-gnu
 CROSS_TRIPLE_s390x = s390x-linux-gnu
@@ -104,7 +108,7 @@ CROSS_E2E_ARGS ?= --gtest_filter=-$(CROSS_E2E_LEFT_OUT)
 
 cross: build
 	@test -n "$(CROSS_TRIPLE_$(ARCH))" || { echo "make cross: ARCH is arm64 or s390x" >&2; exit 2; }
-	cmake -S . -B $(CROSS_BUILD_DIR) \
+	cmake -S . -B $(CROSS_BUILD_DIR) -DTHERMEXP_PDF=OFF \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$(CROSS_TRIPLE_$(ARCH)).cmake $(CMAKE_FLAGS)
 	cmake --build $(CROSS_BUILD_DIR) -j $(JOBS)
 	cd $(CROSS_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
