@@ -7,10 +7,13 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "calc/catalogue.h"
@@ -172,6 +175,48 @@ TEST_F(OneShot, ReportCsvAndDialogueAgree) {
     testing_support::DialogueResult dialogue = testing_support::runDialogueOn(fake);
     EXPECT_NE(std::string::npos, dialogue.output.find("\x1b[2J\r\n" + report.output))
         << testing_support::escapeBytes(report.output);
+  }
+}
+
+// One parsed request written by a caller of its own in csv, the report and the
+// chart gives what the command line gives for each format.
+TEST_F(OneShot, OneParsedRequestGivesEveryFormat) {
+  const std::vector<std::string> request = {"-m", "3,1", "-a", "23.1e-6", "-b", "-5",
+                                            "-l", "2500", "-t", "-20:45:2.5"};
+  std::vector<std::string> words = request;
+  words.insert(words.begin(), "thermexp");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  std::variant<cli::Request, cli::Refusal> parsed =
+      cli::parseArguments(static_cast<int>(argv.size()), argv.data());
+  ASSERT_TRUE(std::holds_alternative<cli::Request>(parsed));
+  const cli::Request& parsedRequest = std::get<cli::Request>(parsed);
+  enum class Kind { Csv, Report, Svg };
+  const std::pair<Kind, const char*> kinds[] = {
+      {Kind::Csv, "csv"}, {Kind::Report, "report"}, {Kind::Svg, "svg"}};
+  for (auto [kind, format] : kinds) {
+    SCOPED_TRACE(format);
+    std::vector<std::string> withFormat = request;
+    withFormat.insert(withFormat.end(), {"-f", format});
+    const CommandRun whole = run(withFormat);
+    ASSERT_EQ(0, whole.status) << whole.errorOutput;
+
+    startConsole(false, false);
+    const cli::ChartFrame frame = cli::chartFrame(parsedRequest);
+    EXPECT_EQ("-20", frame.lowestTemperature);
+    EXPECT_EQ("45", frame.highestTemperature);
+    auto out = std::make_unique<cli::RawOutput>(fake);
+    if (kind == Kind::Csv) {
+      cli::CsvWriter writer(*out);
+      cli::writeTable(parsedRequest, writer);
+    } else if (kind == Kind::Svg) {
+      cli::SvgWriter writer(*out, frame);
+      cli::writeTable(parsedRequest, writer);
+    } else {
+      cli::ReportWriter writer;
+      cli::writeTable(parsedRequest, writer);
+    }
+    EXPECT_BYTES(whole.output, standardOutputBytes());
   }
 }
 
