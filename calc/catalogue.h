@@ -96,6 +96,8 @@ constexpr std::array<textio::LayoutItem, sizeof...(I)> buildCatalogueLayout(
 inline constexpr auto catalogueLayout =
     detail::buildCatalogueLayout(std::make_index_sequence<detail::catalogueRecords * 4>{});
 
+// The first choice of a material has full-width brackets, the change of material
+// half-width ones with spaces: the two prompts are meant to differ so.
 inline constexpr textio::LayoutItem materialPrompt[] = {
     textio::TextItem{" "}, textio::TextItem{textio::cp932<u8" 番号（1･･･11）を選択: ">}, textio::HoldLine{}};
 inline constexpr textio::LayoutItem materialChangePrompt[] = {

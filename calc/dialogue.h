@@ -40,7 +40,8 @@ inline constexpr textio::LayoutItem afterMenuPrompt[] = {
 inline constexpr textio::LayoutItem changeMenuPrompt[] = {
     textio::TextItem{" "}, textio::TextItem{textio::cp932<u8" 番号を選んで下さい: ">}, textio::HoldLine{}};
 
-// Ends with a record break: an empty line follows the menu.
+// Ends with a record break: an empty line follows the menu. "デ－タ" is written
+// with the full-width minus (81 7C), not the long-vowel mark: so the menu shows it.
 inline constexpr textio::LayoutItem afterMenuLayout[] = {
     textio::TextItem{"0"}, textio::SkipItem{1}, textio::TextItem{"****************************"}, textio::RecordBreak{},
     textio::TextItem{" "}, textio::SkipItem{1}, textio::TextItem{textio::cp932<u8"*  1･･再計算（デ－タ入力） *">}, textio::RecordBreak{},

@@ -7,7 +7,8 @@ namespace calc {
 
 inline constexpr std::string_view clearScreenItems[] = {"\x1b", "[2J"};
 
-// ESC [ 2 J on the console: clears the screen and homes the cursor.
+// ESC [ 2 J on the console: clears the screen. A terminal leaves the cursor where it
+// was; at a terminal the presentation adds ESC [ H to bring it home.
 void clearScreen();
 // An empty free-form statement on the console.
 void writeBlankLine();

@@ -73,6 +73,8 @@ int inputStatement(int width, OnFailure onFailure, Convert convert) {
   if (failed != 0) {
     if (onFailure == OnFailure::EndProgram)
       reportRunTimeFailure(failed, StatementWord::Read, "CON");
+    // Sharing the console's line, the rest of the line is dropped; a split console's
+    // input side keeps it, and the next input statement goes on from there.
     if (!splitConsole) input.inputPosition = input.inputCount = 0;
     return failed == failure::endOfInput ? endOfInputStatus : failed;
   }
@@ -109,6 +111,8 @@ int readBlock(Channel& input) {
     }
     if (text > maximumTypedLine) return failure::lineTooLong;
   }
+  // Ctrl-Z then Enter ends the input even after other bytes of the same line: the
+  // Ctrl-Z stands just before the CR LF, three bytes from the end.
   if (length > 2 && block[length - 3] == controlZ) return failure::endOfInput;
   input.inputCount = length;
   return 0;

@@ -38,6 +38,8 @@ void readTypedLine(PauseLine& line) {
 // ended or failed input ends the program.
 unsigned char takeFileByte(Channel& input) {
   if (input.inputPosition == input.inputCount) {
+    // Reported as WRITE, not READ: the last statement on the console was the write of
+    // the pause's text, and the report names the last statement.
     if (int failed = readBlock(input)) reportRunTimeFailure(failed, StatementWord::Write, "CON");
   }
   return input.recordBuffer[input.inputPosition++];
