@@ -1,5 +1,6 @@
 #include "textio/records.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -72,25 +73,18 @@ inline void appendToRecord(Channel& channel, std::string_view bytes) {
   appendToRecord(channel, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-[[gnu::noinline]] void appendRepeatedInPieces(Channel& channel, unsigned char byte, int count) {
-  while (count > 0) {
-    if (channel.recordLength == recordBufferSize) writePiece(channel);
-    std::size_t room = recordBufferSize - channel.recordLength;
-    std::size_t taken =
-        static_cast<std::size_t>(count) < room ? static_cast<std::size_t>(count) : room;
-    std::memset(channel.recordBuffer + channel.recordLength, byte, taken);
-    channel.recordLength += taken;
-    count -= static_cast<int>(taken);
-  }
-}
-
 inline void appendRepeated(Channel& channel, unsigned char byte, int count) {
-  if (count > 0 && static_cast<std::size_t>(count) <= recordBufferSize - channel.recordLength) {
+  if (count <= 0) return;
+  if (static_cast<std::size_t>(count) <= recordBufferSize - channel.recordLength) {
     std::memset(channel.recordBuffer + channel.recordLength, byte, static_cast<std::size_t>(count));
     channel.recordLength += static_cast<std::size_t>(count);
     return;
   }
-  appendRepeatedInPieces(channel, byte, count);
+  // A run longer than the room left goes out as a text would, a buffer at a time.
+  unsigned char run[recordBufferSize];
+  std::memset(run, byte, sizeof run);
+  for (; count > 0; count -= static_cast<int>(recordBufferSize))
+    appendInPieces(channel, run, std::min(static_cast<std::size_t>(count), sizeof run));
 }
 
 void appendBlanks(Channel& channel, int count) { appendRepeated(channel, ' ', count); }

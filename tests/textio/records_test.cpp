@@ -203,6 +203,34 @@ TEST_F(RecordsTest, LongRecordsGoOutInPiecesOf132Bytes) {
   }
 }
 
+// A skip longer than the record buffer goes out in pieces as a long text does: the
+// pieces show where a failed write drops the rest of one.
+TEST_F(RecordsTest, LongSkipsGoOutInPiecesOf132Bytes) {
+  constexpr LayoutItem layout[] = {TextItem{" "}, SkipItem{300}, TextItem{"x"}};
+  const std::string pieces[] = {std::string(131, ' '), std::string(132, ' '),
+                                std::string(37, ' ') + "x"};
+  startConsole(false, false);
+  textio::writeLayout(console, layout);
+  EXPECT_BYTES(pieces[0] + pieces[1] + pieces[2], standardOutputBytes());
+  struct Row {
+    std::size_t before;  // bytes written before the failing write
+    std::string expected;
+  };
+  const Row rows[] = {
+      {0, " " + pieces[1] + pieces[2]},
+      {131, pieces[0] + " " + pieces[2]},
+      {263, pieces[0] + pieces[1] + " "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "a failure after " << row.before << " bytes");
+    startConsole(false, false);
+    fake.shortWrites(textio::standardOutput, row.before + 1);
+    fake.failOneWrite(textio::standardOutput, EIO, 1);
+    textio::writeLayout(console, layout);
+    EXPECT_BYTES(row.expected, standardOutputBytes());
+  }
+}
+
 TEST_F(RecordsTest, LongRecordOnAHeldLineKeepsItsCarriageByte) {
   textio::writeLayout(console, heldPrompt);
   const std::string text(199, 'x');
