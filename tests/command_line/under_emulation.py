@@ -16,6 +16,9 @@ EMULATOR_ONLY = {
     "OutOfMemory.test_an_allocation_that_fails":
         "the address-space limit is shared with qemu-user, which maps the program "
         "itself within it",
+    "Formats.test_pdf_refused_at_a_terminal_and_without_the_filter":
+        "a copy of the program is a copy of its wrapper, which still starts the "
+        "program beside its own filter",
 }
 
 
