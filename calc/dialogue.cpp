@@ -6,7 +6,6 @@
 #include "calc/screen.h"
 #include "calc/state.h"
 #include "textio/field_input.h"
-#include "textio/platform.h"
 #include "textio/program_end.h"
 
 namespace calc {
@@ -59,7 +58,7 @@ Step askPrint(CalcState& state) {
   if (status != 0) {
     // An ended file, or a read that failed, can never give an answer: asking
     // again would loop for ever. At a terminal the user can go on typing.
-    if (status == textio::endOfInputStatus && !textio::standardInputIsTerminal())
+    if (status == textio::endOfInputStatus && !textio::consoleInputIsTyped())
       textio::reportRunTimeFailure(textio::failure::endOfInput, textio::StatementWord::Read, "CON");
     if (status == textio::failure::readError)
       textio::reportRunTimeFailure(textio::failure::readError, textio::StatementWord::Read, "CON");

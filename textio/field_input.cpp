@@ -84,6 +84,8 @@ int inputStatement(int width, OnFailure onFailure, Convert convert) {
 
 }  // namespace
 
+bool consoleInputIsTyped() { return standardInputIsTerminal(); }
+
 int readBlock(Channel& input) {
   unsigned char* block = input.recordBuffer;
   input.inputPosition = input.inputCount = 0;

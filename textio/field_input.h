@@ -23,6 +23,10 @@ enum class OnFailure {
 int readField(IntField field, std::int32_t& target, OnFailure onFailure);
 int readField(RealField field, float& target, OnFailure onFailure);
 
+// Whether the console's input is typed at a terminal, where the user may go on
+// typing after an ended input; an ended file or pipe stays ended.
+bool consoleInputIsTyped();
+
 // Reads the next block of standard input into the input side's buffer by the block
 // rules. Returns 0, or the failure number (6407, 6500, 6501).
 int readBlock(Channel& input);

@@ -1,6 +1,7 @@
 #include "textio/platform.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <string>
@@ -52,12 +53,9 @@ void writePieces(int handle, const unsigned char* bytes, std::size_t length, con
   std::size_t done = 0;
   std::size_t piece = 0;
   while (done < length) {
-    TransferResult result = current->write(handle, bytes + done, length - done);
-    if (result.error == 0 && result.count > 0) {
-      done += static_cast<std::size_t>(result.count);
-      continue;
-    }
-    if (result.error == EINTR) continue;
+    const TransferResult result = writeWhole(*current, handle, bytes + done, length - done);
+    done += static_cast<std::size_t>(result.count);
+    if (done == length) break;
     while (pieces[piece].end <= done) ++piece;
     const Piece failed = pieces[piece];
     const WriteOutcome outcome = outcomeOf(result);
@@ -96,22 +94,33 @@ Platform& platform() { return *current; }
 
 void usePlatform(Platform& chosen) { current = &chosen; }
 
+void endProcessOn(Platform& os, int status) {
+  os.endProcess(status);
+  // cppcheck-suppress unreachableCode ; kept (and compiled in) against an endProcess that returns after all
+  std::abort();
+}
+
+TransferResult writeWhole(Platform& os, int handle, const unsigned char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const TransferResult result = os.write(handle, bytes + done, count - done);
+    if (result.error == 0 && result.count > 0) {
+      done += static_cast<std::size_t>(result.count);
+      continue;
+    }
+    if (result.error == EINTR) continue;
+    return {static_cast<long>(done), result.error};
+  }
+  return {static_cast<long>(done), 0};
+}
+
 bool standardInputIsTerminal() { return current->isCharacterDevice(standardInput); }
 
 WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count) {
   writeCollectedOutput();
   if (handle == standardPrinter) printJobText.append(reinterpret_cast<const char*>(bytes), count);
-  while (count > 0) {
-    TransferResult result = current->write(handle, bytes, count);
-    if (result.error == 0 && result.count > 0) {
-      bytes += result.count;
-      count -= static_cast<std::size_t>(result.count);
-      continue;
-    }
-    if (result.error == EINTR) continue;
-    return outcomeOf(result);
-  }
-  return WriteOutcome::Done;
+  const TransferResult result = writeWhole(*current, handle, bytes, count);
+  return static_cast<std::size_t>(result.count) == count ? WriteOutcome::Done : outcomeOf(result);
 }
 
 WriteOutcome writeAll(int handle, std::string_view bytes) {

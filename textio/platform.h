@@ -89,6 +89,16 @@ class Platform {
 Platform& platform();
 void usePlatform(Platform& chosen);
 
+// Ends the process through os. Should its endProcess return after all, the process
+// aborts: nothing runs after an end.
+[[noreturn]] void endProcessOn(Platform& os, int status);
+
+// Writes count bytes with the write calls of os, completing short writes and
+// retrying interrupted ones, until all are written or a call fails or transfers
+// nothing. Gives the bytes written (count when all were) and the failed call's
+// error (0 when a call transferred nothing, or when none failed).
+TransferResult writeWhole(Platform& os, int handle, const unsigned char* bytes, std::size_t count);
+
 // Offers "directory/name" for each directory of a colon-separated search path, in
 // order (an empty entry is the current directory), until try gives true; tells
 // whether it did.

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <utility>
 
-#include "textio/terminal_presentation.h"
+#include "textio/platform.h"
 
 // NOLINTNEXTLINE(readability-redundant-declaration): POSIX has the program declare it; glibc only with _GNU_SOURCE
 extern char** environ;
@@ -658,6 +658,28 @@ class PosixPlatform final : public Platform {
 
 std::unique_ptr<Platform> makePosixPlatform(int spoolerWaitSeconds, std::string layoutFilter) {
   return std::make_unique<PosixPlatform>(spoolerWaitSeconds, std::move(layoutFilter));
+}
+
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool localeNameIsUtf8(std::string_view name) {
+  if (name == "C" || name == "POSIX") return true;
+  std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  return equalsIgnoringCase(codeset, "UTF-8") || equalsIgnoringCase(codeset, "utf8");
 }
 
 bool localeIsUtf8() {

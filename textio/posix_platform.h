@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "textio/platform.h"
 
@@ -27,5 +28,10 @@ std::unique_ptr<Platform> makePosixPlatform(int spoolerWait = spoolerWaitSeconds
 // locale set at all included). A locale that is named but not installed is judged by
 // its name: the first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
 bool localeIsUtf8();
+
+// Whether a locale name (the value of LC_ALL, LC_CTYPE or LANG) is presented as
+// UTF-8: its codeset, after the dot and before any '@', is "UTF-8" or "utf8" in any
+// case, or it is the C or POSIX locale, which names no character set of its own.
+bool localeNameIsUtf8(std::string_view name);
 
 }  // namespace textio

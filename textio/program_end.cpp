@@ -1,6 +1,5 @@
 #include "textio/program_end.h"
 
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -43,9 +42,7 @@ void endProgram(int status) {
   if (printerConnected()) releaseChannel(printerChannelNumber);
   closeLine(console);
   writeCollectedOutput();
-  platform().endProcess(status);
-  // cppcheck-suppress unreachableCode ; kept (and compiled in) against an endProcess that returns after all
-  std::abort();  // a platform's endProcess never returns
+  endProcessOn(platform(), status);
 }
 
 void reportRunTimeFailure(int number, StatementWord word, const char* channelName) {

@@ -1,8 +1,6 @@
 #include "textio/terminal_presentation.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,36 +12,19 @@ namespace {
 constexpr unsigned char clearSequence[] = {0x1B, '[', '2', 'J'};
 constexpr unsigned char homeSequence[] = {0x1B, '[', 'H'};
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
-
 }  // namespace
-
-bool localeNameIsUtf8(std::string_view name) {
-  if (name == "C" || name == "POSIX") return true;
-  std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return false;
-  std::string_view codeset = name.substr(dot + 1);
-  codeset = codeset.substr(0, codeset.find('@'));
-  return equalsIgnoringCase(codeset, "UTF-8") || equalsIgnoringCase(codeset, "utf8");
-}
 
 // The read and conversion buffers are left as they are: each is written before it is
 // read, and clearing them would cost every start whether a terminal is there or not.
 // cppcheck-suppress uninitMemberVar
-TerminalPresentation::TerminalPresentation(Platform& inner, bool utf8Locale) : inner_(inner) {
-  console_.terminal = inner_.isCharacterDevice(standardOutput);
+TerminalPresentation::TerminalPresentation(Platform& wrapped, bool utf8Locale)
+    : ForwardingPlatform(wrapped) {
+  console_.terminal = inner().isCharacterDevice(standardOutput);
   console_.convert = utf8Locale && console_.terminal;
-  errors_.terminal = inner_.isCharacterDevice(standardError);
+  errors_.terminal = inner().isCharacterDevice(standardError);
   errors_.convert = utf8Locale && errors_.terminal;
-  printer_.convert = inner_.printerIsSpooler();
-  convertInput_ = utf8Locale && inner_.isCharacterDevice(standardInput);
+  printer_.convert = inner().printerIsSpooler();
+  convertInput_ = utf8Locale && inner().isCharacterDevice(standardInput);
   // The typed origins are kept for converted input only.
   if (convertInput_) std::fill(std::begin(typedStart_), std::end(typedStart_), unknownStart);
 }
@@ -63,7 +44,7 @@ TerminalPresentation::Output* TerminalPresentation::outputFor(int handle) {
 TransferResult TerminalPresentation::fill() {
   aheadStart_ = aheadEnd_ = unreadRoom;
   lastReadCount_ = 0;
-  TransferResult got = inner_.read(standardInput, raw_, sizeof raw_);
+  TransferResult got = inner().read(standardInput, raw_, sizeof raw_);
   if (got.error != 0 || got.count <= 0) return got;
   rawLength_ = static_cast<std::size_t>(got.count);
   // What the read leaves incomplete is its '?' in this read, not the next one's.
@@ -73,13 +54,13 @@ TransferResult TerminalPresentation::fill() {
 }
 
 bool TerminalPresentation::readIsServed(int handle, std::size_t size) {
-  if (handle != standardInput || !convertInput_) return inner_.readIsServed(handle, size);
+  if (handle != standardInput || !convertInput_) return inner().readIsServed(handle, size);
   return aheadStart_ < aheadEnd_;
 }
 
 TransferResult TerminalPresentation::read(int handle, unsigned char* buffer, std::size_t size) {
   flushTerminals();
-  if (handle != standardInput || !convertInput_) return inner_.read(handle, buffer, size);
+  if (handle != standardInput || !convertInput_) return inner().read(handle, buffer, size);
   if (aheadStart_ == aheadEnd_) {
     TransferResult got = fill();
     if (got.error != 0 || got.count <= 0) return got;
@@ -99,7 +80,7 @@ TransferResult TerminalPresentation::read(int handle, unsigned char* buffer, std
 
 void TerminalPresentation::unread(int handle, const unsigned char* bytes, std::size_t count) {
   if (handle != standardInput || !convertInput_) {
-    inner_.unread(handle, bytes, count);
+    inner().unread(handle, bytes, count);
     return;
   }
   // The bytes just given, given back: they are still in front, with their origins.
@@ -123,7 +104,7 @@ void TerminalPresentation::unread(int handle, const unsigned char* bytes, std::s
 }
 
 std::string TerminalPresentation::typedInput(const unsigned char* given, std::size_t count) {
-  if (!convertInput_) return inner_.typedInput(given, count);
+  if (!convertInput_) return inner().typedInput(given, count);
   bool known = count <= lastReadCount_ && std::memcmp(lastGiven_, given, count) == 0;
   for (std::size_t i = 0; known && i <= count; ++i) known = lastStarts_[i] != unknownStart;
   if (!known) {
@@ -148,24 +129,18 @@ std::string TerminalPresentation::typedInput(const unsigned char* given, std::si
   return std::string(reinterpret_cast<const char*>(raw_ + from), lastStarts_[last] - from);
 }
 
-TransferResult TerminalPresentation::writeWhole(int handle, const unsigned char* bytes,
+TransferResult TerminalPresentation::writeInner(int handle, const unsigned char* bytes,
                                                 std::size_t count) {
-  while (count > 0) {
-    TransferResult result = inner_.write(handle, bytes, count);
-    if (result.error == EINTR) continue;
-    if (result.error != 0 || result.count < 0) return result;
-    if (result.count == 0) return {0, 0};
-    bytes += result.count;
-    count -= static_cast<std::size_t>(result.count);
-  }
-  return {1, 0};
+  const TransferResult written = writeWhole(inner(), handle, bytes, count);
+  if (written.error != 0) return {-1, written.error};
+  return static_cast<std::size_t>(written.count) == count ? written : TransferResult{0, 0};
 }
 
 TransferResult TerminalPresentation::write(int handle, const unsigned char* bytes,
                                            std::size_t count) {
   Output* output = outputFor(handle);
   if (output == nullptr || (!output->terminal && !output->convert))
-    return inner_.write(handle, bytes, count);
+    return inner().write(handle, bytes, count);
   return presentWrite(*output, handle, bytes, count);
 }
 
@@ -199,7 +174,7 @@ TransferResult TerminalPresentation::presentWrite(Output& presented, int handle,
     }
     const std::size_t needed = Cp932Decoder::outputCapacity(end - done) + sizeof homeSequence;
     if (needed > presentedRoom - length) {
-      TransferResult written = writeWhole(handle, out, length);
+      TransferResult written = writeInner(handle, out, length);
       if (written.error != 0 || written.count <= 0)
         return blockStart > 0 ? TransferResult{static_cast<long>(blockStart), 0} : written;
       length = 0;
@@ -218,7 +193,7 @@ TransferResult TerminalPresentation::presentWrite(Output& presented, int handle,
     done = end;
   }
   if (length > 0) {
-    TransferResult written = writeWhole(handle, out, length);
+    TransferResult written = writeInner(handle, out, length);
     if (written.error != 0 || written.count <= 0)
       return blockStart > 0 ? TransferResult{static_cast<long>(blockStart), 0} : written;
   }
@@ -228,39 +203,25 @@ TransferResult TerminalPresentation::presentWrite(Output& presented, int handle,
 void TerminalPresentation::flushTerminals() {
   for (auto [handle, output] : {std::pair{standardOutput, &console_}, {standardError, &errors_}}) {
     unsigned char out[3];
-    if (std::size_t length = output->decoder.flush(out)) writeWhole(handle, out, length);
+    if (std::size_t length = output->decoder.flush(out)) writeInner(handle, out, length);
   }
-}
-
-bool TerminalPresentation::isCharacterDevice(int handle) {
-  return inner_.isCharacterDevice(handle);
-}
-
-std::optional<std::string> TerminalPresentation::environment(const char* name) {
-  return inner_.environment(name);
 }
 
 StartOutcome TerminalPresentation::startAndWait(const std::string& program,
                                                 const std::vector<std::string>& arguments) {
   flushTerminals();
-  return inner_.startAndWait(program, arguments);
+  return inner().startAndWait(program, arguments);
 }
 
 PrintJobOutcome TerminalPresentation::endPrintJob() {
   unsigned char out[3];
-  if (std::size_t length = printer_.decoder.flush(out)) writeWhole(standardPrinter, out, length);
-  return inner_.endPrintJob();
+  if (std::size_t length = printer_.decoder.flush(out)) writeInner(standardPrinter, out, length);
+  return inner().endPrintJob();
 }
-
-bool TerminalPresentation::printerIsSpooler() { return inner_.printerIsSpooler(); }
-
-const char* TerminalPresentation::defaultSearchPath() { return inner_.defaultSearchPath(); }
 
 void TerminalPresentation::endProcess(int status) {
   flushTerminals();
-  inner_.endProcess(status);
-  // cppcheck-suppress unreachableCode ; kept (and compiled in) against an endProcess that returns after all
-  std::abort();  // a platform's endProcess never returns
+  endProcessOn(inner(), status);
 }
 
 }  // namespace textio

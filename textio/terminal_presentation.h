@@ -12,16 +12,12 @@
 #include <string_view>
 
 #include "textio/cp932.h"
+#include "textio/forwarding_platform.h"
 #include "textio/platform.h"
 
 namespace textio {
 
-// Whether a locale name (the value of LC_ALL, LC_CTYPE or LANG) is presented as
-// UTF-8: its codeset, after the dot and before any '@', is "UTF-8" or "utf8" in any
-// case, or it is the C or POSIX locale, which names no character set of its own.
-bool localeNameIsUtf8(std::string_view name);
-
-class TerminalPresentation final : public Platform {
+class TerminalPresentation final : public ForwardingPlatform {
  public:
   // Wraps inner, whose handles 0, 1 and 2 are looked at once, now. utf8Locale: the
   // locale is presented as UTF-8 (its character set is UTF-8, or it is the C or
@@ -43,14 +39,10 @@ class TerminalPresentation final : public Platform {
   // platform for as much as the presentation holds (a screen many times over); the
   // count tells the bytes given, and an error is that of the write that failed.
   TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override;
-  bool isCharacterDevice(int handle) override;
-  std::optional<std::string> environment(const char* name) override;
   // The arguments go out as they are given: a line typed at a pause comes as typed.
   StartOutcome startAndWait(const std::string& program,
                             const std::vector<std::string>& arguments) override;
   PrintJobOutcome endPrintJob() override;
-  bool printerIsSpooler() override;
-  const char* defaultSearchPath() override;
   [[noreturn]] void endProcess(int status) override;
 
  private:
@@ -65,9 +57,10 @@ class TerminalPresentation final : public Platform {
   // The write of a handle that is converted or a terminal.
   [[gnu::noinline]] TransferResult presentWrite(Output& presented, int handle,
                                                 const unsigned char* bytes, std::size_t count);
-  // Writes all count bytes on the inner platform; gives the failed call's result,
-  // or a count of 0 when a call transferred nothing.
-  TransferResult writeWhole(int handle, const unsigned char* bytes, std::size_t count);
+  // Writes all count bytes (at least one) on the inner platform; gives the count, or
+  // the failed call's error with a count of -1, or a count of 0 when a call
+  // transferred nothing.
+  TransferResult writeInner(int handle, const unsigned char* bytes, std::size_t count);
   // Shows each waiting lead byte of the console's handles as U+FFFD.
   void flushTerminals();
 
@@ -86,7 +79,6 @@ class TerminalPresentation final : public Platform {
   // Fills the read-ahead from one read of the terminal; gives that read's result.
   TransferResult fill();
 
-  Platform& inner_;
   // presentedRoom bytes, made at the first presented write: a run whose handles are
   // all files never touches them.
   std::unique_ptr<unsigned char[]> presented_;

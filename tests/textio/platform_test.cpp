@@ -70,6 +70,42 @@ TEST_F(WriteAllTest, NothingToWrite) {
   EXPECT_TRUE(fake.events().empty());
 }
 
+// The loop under writeAll, on a platform that is not the one in use: the wrappers
+// write through it to the platform they wrap.
+TEST(WriteWhole, WritesOnThePlatformItIsGiven) {
+  FakePlatform inUse;
+  textio::usePlatform(inUse);
+  struct Row {
+    const char* name;
+    void (*script)(FakePlatform&);
+    long count;  // bytes written
+    int error;
+    std::string written;
+  };
+  const Row rows[] = {
+      {"short writes and an interrupted one", [](FakePlatform& os) {
+         os.shortWrites(1, 3);
+         os.interruptNextWrite(1);
+       }, 8, 0, "abcdefgh"},
+      {"a call fails after three bytes", [](FakePlatform& os) {
+         os.shortWrites(1, 3);
+         os.failWrites(1, EIO, 1);
+       }, 3, EIO, "abc"},
+      {"a call transfers nothing", [](FakePlatform& os) { os.shortWrites(1, 0); }, 0, 0, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakePlatform other;
+    row.script(other);
+    const auto* bytes = reinterpret_cast<const unsigned char*>("abcdefgh");
+    const textio::TransferResult result = textio::writeWhole(other, 1, bytes, 8);
+    EXPECT_EQ(row.count, result.count);
+    EXPECT_EQ(row.error, result.error);
+    EXPECT_BYTES(row.written, other.written(1));
+    EXPECT_TRUE(inUse.events().empty());
+  }
+}
+
 // The fake's scripted reads, which the other tests rely on.
 TEST(FakePlatformReads, StepsAreTakenInOrderAndAtMostSizeAtATime) {
   FakePlatform fake;

@@ -15,6 +15,7 @@
 #include "textio/channel.h"
 #include "textio/field_input.h"
 #include "textio/pause.h"
+#include "textio/posix_platform.h"
 #include "textio/records.h"
 
 namespace {
