@@ -490,9 +490,10 @@ bool DecimalRange::inWholeUnits(std::int64_t& first, std::int64_t& step) const {
   const std::optional<std::uint64_t> from = fromMagnitude_.toUint64();
   const std::optional<std::uint64_t> stepMagnitude = step_.toUint64();
   const auto limit = static_cast<std::uint64_t>(eighteenDigits);
-  if (!from || !stepMagnitude || *from >= limit || *stepMagnitude >= limit || count_ == 0)
+  if (!from || !stepMagnitude || *from >= limit || *stepMagnitude == 0 ||
+      *stepMagnitude >= limit || count_ == 0)
     return false;
-  // The step is not zero; the span below 2 * 10^18 keeps every sum inside 63 bits.
+  // A span below 2 * 10^18 keeps every sum inside 63 bits.
   if (count_ - 1 > 2 * limit / *stepMagnitude) return false;
   first = fromNegative_ ? -static_cast<std::int64_t>(*from) : static_cast<std::int64_t>(*from);
   step = static_cast<std::int64_t>(*stepMagnitude);
@@ -500,7 +501,7 @@ bool DecimalRange::inWholeUnits(std::int64_t& first, std::int64_t& step) const {
   return last < eighteenDigits && last > -eighteenDigits;
 }
 
-float DecimalRange::firstValue() {
+float DecimalRange::firstFloat() {
   wholeUnits_ = inWholeUnits(currentUnits_, stepUnits_);
   if (wholeUnits_) return valueOfUnits(currentUnits_, scaleExponent_);
   float value = 0;
@@ -508,7 +509,7 @@ float DecimalRange::firstValue() {
   return value;
 }
 
-float DecimalRange::nextValue() {
+float DecimalRange::nextFloat() {
   if (wholeUnits_) {
     currentUnits_ += stepUnits_;
     return valueOfUnits(currentUnits_, scaleExponent_);

@@ -1,6 +1,6 @@
 // Exact decimal numbers for the command line's ranges: FROM + i * STEP is computed
-// without rounding and handed on as a plain decimal text, so that every value of a
-// range converts as that text typed would.
+// without rounding and handed on as a plain decimal text, or as the float that the
+// text converts to, so that every value of a range is what that text typed gives.
 #pragma once
 
 #include <array>
@@ -89,11 +89,11 @@ class DecimalRange {
   std::string next();
   // The values in the same order as floats, each exactly what the field conversion
   // gives for its text (convertReal with no implied decimals; 0 where it fails):
-  // firstValue() then nextValue() count - 1 times. Where every value is below 10^18
+  // firstFloat() then nextFloat() count - 1 times. Where every value is below 10^18
   // units the texts are never formed: the digits go to the conversion as they are.
   // Shares its place in the range with first() and next().
-  float firstValue();
-  float nextValue();
+  float firstFloat();
+  float nextFloat();
 
  private:
   std::string textOf(bool negative, const Natural& magnitude) const;

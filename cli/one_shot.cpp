@@ -102,8 +102,8 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
       writer.row(entry, state);
     };
     if (range) {
-      writeRow(range->firstValue());
-      for (std::uint64_t i = 1; i < range->count(); ++i) writeRow(range->nextValue());
+      writeRow(range->firstFloat());
+      for (std::uint64_t i = 1; i < range->count(); ++i) writeRow(range->nextFloat());
     } else {
       for (float temperature : request.maxTemperatures.values) writeRow(temperature);
     }

@@ -119,7 +119,9 @@ char* wholeNumberText(char* text, std::uint32_t magnitude, bool negative) {
     std::memcpy(text, digits + 1, significant - 1);
     text += significant - 1;
   }
-  std::memcpy(text, "e+0", 3);
+  text[0] = 'e';
+  text[1] = '+';
+  text[2] = '0';
   text[3] = static_cast<char>('0' + (length - 1));
   return text + 4;
 }

@@ -366,7 +366,7 @@ std::uint64_t expectValuesAsTheirTexts(const std::string& parts, bool refusable 
   EXPECT_TRUE(range.has_value() || refusable);
   if (!range) return 0;
   for (std::uint64_t i = 0; i < range->count(); ++i) {
-    const float value = i == 0 ? range->firstValue() : range->nextValue();
+    const float value = i == 0 ? range->firstFloat() : range->nextFloat();
     const std::string text = range->text(i);
     float expected = 0;
     textio::convertReal(text, 0, expected);
