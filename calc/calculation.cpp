@@ -4,18 +4,27 @@
 
 namespace calc {
 
-void computeExpansion(CalcState& state) {
+ExpansionResults expansionOf(const ExpansionConditions& conditions) {
   using textio::Extended;
-  Extended working(state.maxTemperature);
-  working -= Extended(state.baseTemperature);
-  working *= Extended(state.coefficient);
+  Extended working(conditions.maxTemperature);
+  working -= Extended(conditions.baseTemperature);
+  working *= Extended(conditions.coefficient);
   working += Extended(1.0f);
-  working *= Extended(state.baseLength);
-  state.hotLength = textio::storeSingle(working);
+  working *= Extended(conditions.baseLength);
+  ExpansionResults results{};
+  results.hotLength = textio::storeSingle(working);
   // The elongation comes from the unrounded product, not from the stored length:
   // it may differ in the last digit shown from the difference of the two lengths.
-  working -= Extended(state.baseLength);
-  state.elongation = textio::storeSingle(working);
+  working -= Extended(conditions.baseLength);
+  results.elongation = textio::storeSingle(working);
+  return results;
+}
+
+void computeExpansion(CalcState& state) {
+  const ExpansionResults results = expansionOf(
+      {state.coefficient, state.baseTemperature, state.baseLength, state.maxTemperature});
+  state.hotLength = results.hotLength;
+  state.elongation = results.elongation;
 }
 
 }  // namespace calc

@@ -17,15 +17,18 @@ struct MaterialEntry {
   std::int32_t number;
   std::array<std::string_view, 2> screenRows;  // a second row may be empty
   std::string_view reportName;
-  float coefficient;  // per degree C
+  float coefficient;                  // per degree C
+  std::string_view coefficientText;   // as the screen rows show it: "12.2E-06", "15to18E-06"
   std::array<textio::LayoutItem, 3> materialNameLayout;
 
   constexpr MaterialEntry(std::int32_t entryNumber, std::string_view firstRow,
-                          std::string_view secondRow, std::string_view name, float value)
+                          std::string_view secondRow, std::string_view name, float value,
+                          std::string_view valueText)
       : number(entryNumber),
         screenRows{firstRow, secondRow},
         reportName(name),
         coefficient(value),
+        coefficientText(valueText),
         materialNameLayout{textio::TextItem{" "}, textio::SkipItem{20}, textio::TextItem{name}} {}
 };
 
@@ -34,24 +37,45 @@ struct MaterialEntry {
 using MaterialCatalogue = std::array<MaterialEntry, 11>;
 
 inline constexpr MaterialCatalogue materialCatalogue = {{
-    {1, textio::cp932<u8"*  1･･･鋼　板( 12.2E-06 )  *">, "", textio::cp932<u8"鋼  板(SPCC)">, 12.2E-06f},
-    {2, textio::cp932<u8"*  2･･･SUS304( 17.3E-06 )  *">, "", "SUS304", 17.3E-06f},
-    {3, textio::cp932<u8"*  3･･･SUS316( 16.0E-06 )  *">, "", "SUS316", 16.0E-06f},
-    {4, textio::cp932<u8"*  4･･･SUS410(  9.9E-06 )  *">, "", "SUS410", 9.9E-06f},
-    {5, textio::cp932<u8"*  5･･･SUS430( 10.4E-06 )  *">, "", "SUS430", 10.4E-06f},
-    {6, textio::cp932<u8"*  6･･･KORVEX( 12.2E-06 )  *">, "", textio::cp932<u8"コルベクス">, 12.2E-06f},
+    {1, textio::cp932<u8"*  1･･･鋼　板( 12.2E-06 )  *">, "", textio::cp932<u8"鋼  板(SPCC)">, 12.2E-06f, "12.2E-06"},
+    {2, textio::cp932<u8"*  2･･･SUS304( 17.3E-06 )  *">, "", "SUS304", 17.3E-06f, "17.3E-06"},
+    {3, textio::cp932<u8"*  3･･･SUS316( 16.0E-06 )  *">, "", "SUS316", 16.0E-06f, "16.0E-06"},
+    {4, textio::cp932<u8"*  4･･･SUS410(  9.9E-06 )  *">, "", "SUS410", 9.9E-06f, "9.9E-06"},
+    {5, textio::cp932<u8"*  5･･･SUS430( 10.4E-06 )  *">, "", "SUS430", 10.4E-06f, "10.4E-06"},
+    {6, textio::cp932<u8"*  6･･･KORVEX( 12.2E-06 )  *">, "", textio::cp932<u8"コルベクス">, 12.2E-06f, "12.2E-06"},
     {7, textio::cp932<u8"*  7･･･ｱﾙﾐﾆｳﾑ( 23.8E-06 )  *">, "*      (A5052P)            *", textio::cp932<u8"ｱﾙﾐﾆｳﾑ(A5052P)">,
-     23.8E-06f},
+     23.8E-06f, "23.8E-06"},
     {8, textio::cp932<u8"*  8･･･銅　板( 16.8E-06 )  *">, "*      (C1220P)            *", textio::cp932<u8"銅板(C1220P)">,
-     16.8E-06f},
-    {9, textio::cp932<u8"*  9･･･チタン(  8.4E-06 )  *">, "", textio::cp932<u8"チタン">, 8.4E-06f},
+     16.8E-06f, "16.8E-06"},
+    {9, textio::cp932<u8"*  9･･･チタン(  8.4E-06 )  *">, "", textio::cp932<u8"チタン">, 8.4E-06f, "8.4E-06"},
     {10, textio::cp932<u8"* 10･･･ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ      *">, "*      (BT-Q) 22to24E-06   *",
-     textio::cp932<u8"ベルターム・コートパネル(BT-Q)">, 24.0E-06f},
+     textio::cp932<u8"ベルターム・コートパネル(BT-Q)">, 24.0E-06f, "22to24E-06"},
     {11, textio::cp932<u8"* 11･･･ﾍﾞﾙﾀｰﾑ･ｺｰﾄﾊﾟﾈﾙ      *">, "*      (BT-QN)15to18E-06   *",
-     textio::cp932<u8"ベルターム・コートパネル(BT-QN)">, 18.0E-06f},
+     textio::cp932<u8"ベルターム・コートパネル(BT-QN)">, 18.0E-06f, "15to18E-06"},
 }};
 
 namespace detail {
+
+// Whether one of the entry's screen rows shows its coefficient text whole: between a
+// blank or a bracket and a blank.
+constexpr bool showsCoefficientText(const MaterialEntry& entry) {
+  const std::string_view text = entry.coefficientText;
+  for (std::string_view row : entry.screenRows) {
+    const std::size_t at = row.find(text);
+    if (at == std::string_view::npos || at == 0 || at + text.size() >= row.size()) continue;
+    const char before = row[at - 1];
+    if ((before == ' ' || before == '(' || before == ')') && row[at + text.size()] == ' ')
+      return true;
+  }
+  return false;
+}
+
+constexpr bool everyCoefficientTextShown() {
+  for (const MaterialEntry& entry : materialCatalogue)
+    if (entry.coefficientText.empty() || !showsCoefficientText(entry)) return false;
+  return true;
+}
+static_assert(everyCoefficientTextShown(), "a catalogue row shows another coefficient than its entry's text");
 
 inline constexpr std::size_t catalogueRecords = 19;  // and an empty twentieth
 
@@ -111,7 +135,7 @@ const MaterialEntry* findMaterial(std::int32_t number);
 // The coefficient of a material number 1..11.
 float coefficientOf(std::int32_t number);
 // The coefficient as the catalogue screen shows it: "12.2E-06", "15to18E-06".
-std::string_view coefficientText(const MaterialEntry& entry);
+constexpr std::string_view coefficientText(const MaterialEntry& entry) { return entry.coefficientText; }
 // The head record, then the name record of material 1..11 (none for other numbers),
 // on the channel that the channel number names.
 void writeMaterialLine(std::int32_t channelNumber, std::int32_t number);

@@ -5,8 +5,24 @@
 
 namespace calc {
 
-// Everything the dialogue knows, for the whole run. Each field is written before it
-// is read on every path; nothing clears the record.
+// What one calculation is made from: the material's coefficient and the three
+// quantities that the dialogue asks.
+struct ExpansionConditions {
+  float coefficient;      // per degree C
+  float baseTemperature;  // degrees C
+  float baseLength;       // mm
+  float maxTemperature;   // degrees C
+};
+
+// What one calculation gives.
+struct ExpansionResults {
+  float hotLength;   // mm, at the maximum temperature
+  float elongation;  // mm
+};
+
+// Everything the dialogue knows, for the whole run: its answers, the conditions and
+// results of the latest calculation among them, and the report's channel. Each field
+// is written before it is read on every path; nothing clears the record.
 struct CalcState {
   std::int32_t printChoice;    // 1: printer, 2: screen
   float baseTemperature;       // degrees C

@@ -53,6 +53,11 @@ TEST_F(Calculation, WorkedExamplesAsTheReportShowsThem) {
     calc::CalcState state = compute(c.baseTemperature, c.baseLength, c.material, c.maxTemperature);
     EXPECT_BYTES(c.hotLength, textio::renderReal(state.hotLength, 10, 2));
     EXPECT_BYTES(c.elongation, textio::renderReal(state.elongation, 6, 2));
+    // The same arithmetic without a dialogue's state around it.
+    const calc::ExpansionResults results = calc::expansionOf(
+        {calc::coefficientOf(c.material), c.baseTemperature, c.baseLength, c.maxTemperature});
+    EXPECT_BYTES(c.hotLength, textio::renderReal(results.hotLength, 10, 2));
+    EXPECT_BYTES(c.elongation, textio::renderReal(results.elongation, 6, 2));
   }
 }
 
