@@ -131,6 +131,7 @@ WEB_BUILD_DIR ?= build-web
 WEB_CMAKE_FLAGS ?=
 
 web:
+	@[ -f web/node_modules/@xterm/xterm/lib/xterm.js ] || (cd web && npm ci --no-audit --no-fund)
 	cmake -S web -B $(WEB_BUILD_DIR)/wasm -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/web/wasm32-wasi.cmake \
 	  -DTHERMEXP_SITE_DIR=$(CURDIR)/$(WEB_BUILD_DIR)/site $(WEB_CMAKE_FLAGS)
 	cmake --build $(WEB_BUILD_DIR)/wasm -j $(JOBS)

@@ -1,6 +1,8 @@
-// The program in the web page: the command line's run, with the page for its
-// operating system. Each run is one instance of the module, started with an argument
-// vector as the program is; its outputs reach the page as descriptors:
+// The program in the web page, with the page for its operating system. Started with
+// no argument, it is the console's interactive calculator (console_platform.h); with
+// arguments, the command line's run for the form. Each run of the form is one
+// instance of the module, started with an argument vector as the program is; its
+// outputs reach the page as descriptors:
 //   1  standard output as the program writes it (Shift-JIS for the report)
 //   2  standard error
 //   3  the cells of standard output: for each character, its width in cells ('1' or
@@ -19,6 +21,7 @@
 #include "textio/channel.h"
 #include "textio/cp932.h"
 #include "textio/platform.h"
+#include "web/console_platform.h"
 
 namespace {
 
@@ -99,6 +102,7 @@ class PagePlatform final : public textio::Platform {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (argc <= 1) runConsole();
   static PagePlatform page;
   textio::usePlatform(page);
   textio::setUpConsole();

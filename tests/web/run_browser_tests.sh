@@ -12,4 +12,5 @@ command -v chromium >/dev/null 2>&1 ||
 if [ ! -d "$here/node_modules/playwright-core" ] || [ ! -d "$here/node_modules/axe-core" ]; then
   (cd "$here" && npm ci --no-audit --no-fund)
 fi
-THERMEXP_SITE="$site" THERMEXP_PROGRAM="$program" node --test --test-concurrency=1 "$here/browser_test.mjs"
+THERMEXP_SITE="$site" THERMEXP_PROGRAM="$program" node --test --test-concurrency=1 "$here/browser_test.mjs" \
+  "$here/console_test.mjs"

@@ -88,6 +88,11 @@ export class Program {
         memoryView.setUint32(writtenAt, total, true);
         return ERRNO_SUCCESS;
       },
+      // Standard input is an ended file: the form's runs read nothing.
+      fd_read: (descriptor, vectorsAt, vectorCount, readAt) => {
+        view().setUint32(readAt, 0, true);
+        return ERRNO_SUCCESS;
+      },
       fd_seek: () => ERRNO_SPIPE,
       fd_close: () => ERRNO_BADF,
       proc_exit: (status) => {
