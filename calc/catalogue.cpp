@@ -15,7 +15,7 @@ float coefficientOf(std::int32_t number) {
   return entry != nullptr ? entry->coefficient : 0.0f;
 }
 
-void writeMaterialLine(std::int32_t channelNumber, std::int32_t number) {
+void writeMaterialLine(textio::ChannelNumber channelNumber, std::int32_t number) {
   textio::writeLayout(textio::channelNamed(channelNumber), materialHeadLayout);
   if (const MaterialEntry* entry = findMaterial(number))
     textio::writeLayout(textio::channelNamed(channelNumber), entry->materialNameLayout);

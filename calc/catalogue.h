@@ -2,12 +2,14 @@
 // coefficient lookup and the report's material line.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <utility>
 
+#include "textio/channel.h"
 #include "textio/cp932_text.h"
 #include "textio/records.h"
 
@@ -60,20 +62,18 @@ namespace detail {
 // blank or a bracket and a blank.
 constexpr bool showsCoefficientText(const MaterialEntry& entry) {
   const std::string_view text = entry.coefficientText;
-  for (std::string_view row : entry.screenRows) {
+  return std::ranges::any_of(entry.screenRows, [text](std::string_view row) {
     const std::size_t at = row.find(text);
-    if (at == std::string_view::npos || at == 0 || at + text.size() >= row.size()) continue;
+    if (at == std::string_view::npos || at == 0 || at + text.size() >= row.size()) return false;
     const char before = row[at - 1];
-    if ((before == ' ' || before == '(' || before == ')') && row[at + text.size()] == ' ')
-      return true;
-  }
-  return false;
+    return (before == ' ' || before == '(' || before == ')') && row[at + text.size()] == ' ';
+  });
 }
 
 constexpr bool everyCoefficientTextShown() {
-  for (const MaterialEntry& entry : materialCatalogue)
-    if (entry.coefficientText.empty() || !showsCoefficientText(entry)) return false;
-  return true;
+  return std::ranges::all_of(materialCatalogue, [](const MaterialEntry& entry) {
+    return !entry.coefficientText.empty() && showsCoefficientText(entry);
+  });
 }
 static_assert(everyCoefficientTextShown(), "a catalogue row shows another coefficient than its entry's text");
 
@@ -138,6 +138,10 @@ float coefficientOf(std::int32_t number);
 constexpr std::string_view coefficientText(const MaterialEntry& entry) { return entry.coefficientText; }
 // The head record, then the name record of material 1..11 (none for other numbers),
 // on the channel that the channel number names.
-void writeMaterialLine(std::int32_t channelNumber, std::int32_t number);
+void writeMaterialLine(textio::ChannelNumber channelNumber, std::int32_t number);
+// The same for a channel number held as a plain integer.
+inline void writeMaterialLine(std::int32_t channelNumber, std::int32_t number) {
+  writeMaterialLine(static_cast<textio::ChannelNumber>(channelNumber), number);
+}
 
 }  // namespace calc

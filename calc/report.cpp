@@ -7,7 +7,7 @@
 
 namespace calc {
 
-void writeReportRecords(std::int32_t channelNumber, const CalcState& state) {
+void writeReportRecords(textio::ChannelNumber channelNumber, const CalcState& state) {
   textio::Channel& channel = textio::channelNamed(channelNumber);
   textio::writeLayout(channel, reportHeaderLayout);
   writeMaterialLine(channelNumber, state.materialNo);
@@ -19,13 +19,13 @@ void writeReportRecords(std::int32_t channelNumber, const CalcState& state) {
 
 void writeReport(CalcState& state) {
   if (state.printChoice == 1) {
-    state.reportChannel = textio::printerChannelNumber;
+    state.reportChannel = textio::ChannelNumber::printer;
     textio::connectPrinter(state.reportChannel);
     writeBlankLine();
     textio::writeFreeForm(textio::console, paperMessageText);
     textio::pause();
   } else {
-    state.reportChannel = 0;
+    state.reportChannel = textio::ChannelNumber::console;
     clearScreen();
   }
   writeReportRecords(state.reportChannel, state);

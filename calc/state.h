@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "textio/channel.h"
+
 namespace calc {
 
 // What one calculation is made from: the material's coefficient and the three
@@ -32,7 +34,7 @@ struct CalcState {
   float maxTemperature;        // degrees C
   float hotLength;             // mm, at the maximum temperature
   float elongation;            // mm
-  std::int32_t reportChannel;  // 6: printer, 0: console
+  textio::ChannelNumber reportChannel;
   std::int32_t afterChoice;    // 1..3
   std::int32_t changeChoice;   // 1..4
 };

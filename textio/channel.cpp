@@ -98,22 +98,22 @@ void setUpConsole() {
 
 Channel& consoleInputSide() { return splitConsole ? splitInput : console; }
 
-Channel& channelNamed(int number) {
-  return number == printerChannelNumber && connected ? printer : console;
+Channel& channelNamed(ChannelNumber number) {
+  return number == ChannelNumber::printer && connected ? printer : console;
 }
 
 bool printerConnected() { return connected; }
 
-void connectPrinter(int number) {
-  if (number != printerChannelNumber || connected) return;
+void connectPrinter(ChannelNumber number) {
+  if (number != ChannelNumber::printer || connected) return;
   closeLine(console);
   printer = Channel{standardPrinter, "PRN"};
   takePrintJobText();
   connected = true;
 }
 
-void releaseChannel(int number) {
-  if (number == printerChannelNumber && connected) {
+void releaseChannel(ChannelNumber number) {
+  if (number == ChannelNumber::printer && connected) {
     closeLine(printer);
     connected = false;
     writeCollectedOutput();

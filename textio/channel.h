@@ -4,11 +4,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace textio {
 
 inline constexpr std::size_t recordBufferSize = 132;
-inline constexpr int printerChannelNumber = 6;
+
+// The number by which a statement names its channel: 6 names the printer while it
+// is connected; 0, 6 when it is not, and any other number name the console.
+enum class ChannelNumber : std::int32_t { console = 0, printer = 6 };
+// The printer's number as a plain integer, for callers that hold one.
+inline constexpr int printerChannelNumber = static_cast<int>(ChannelNumber::printer);
 
 struct Channel {
   int handle;
@@ -40,15 +46,19 @@ Channel& consoleInputSide();
 
 // The channel that a channel number names: the printer for a connected channel 6,
 // the console otherwise.
-Channel& channelNamed(int number);
+Channel& channelNamed(ChannelNumber number);
 bool printerConnected();
 // Points channel number 6 at the printer, after ending the console's open line;
 // writes nothing on the printer. Other numbers, or a connected printer: no effect.
-void connectPrinter(int number);
+void connectPrinter(ChannelNumber number);
 // Ends the channel's open line; for the connected printer also ends the connection
 // and completes its print job, telling on standard error of a job that was not
 // taken (at a terminal, the notice then waits for a line to be typed).
-void releaseChannel(int number);
+void releaseChannel(ChannelNumber number);
+// The same for a channel number held as a plain integer.
+inline Channel& channelNamed(int number) { return channelNamed(static_cast<ChannelNumber>(number)); }
+inline void connectPrinter(int number) { connectPrinter(static_cast<ChannelNumber>(number)); }
+inline void releaseChannel(int number) { releaseChannel(static_cast<ChannelNumber>(number)); }
 
 // The line-state steps of an input statement on the console.
 void beginInput(Channel& input);

@@ -39,7 +39,7 @@ void stop() {
 }
 
 void endProgram(int status) {
-  if (printerConnected()) releaseChannel(printerChannelNumber);
+  if (printerConnected()) releaseChannel(ChannelNumber::printer);
   closeLine(console);
   writeCollectedOutput();
   endProcessOn(platform(), status);

@@ -19,10 +19,10 @@ namespace textio {
 
 class TerminalPresentation final : public ForwardingPlatform {
  public:
-  // Wraps inner, whose handles 0, 1 and 2 are looked at once, now. utf8Locale: the
+  // Wraps the platform given, whose handles 0, 1 and 2 are looked at once, now. utf8Locale: the
   // locale is presented as UTF-8 (its character set is UTF-8, or it is the C or
   // POSIX locale), so that terminals are converted.
-  TerminalPresentation(Platform& inner, bool utf8Locale);
+  TerminalPresentation(Platform& wrapped, bool utf8Locale);
 
   // Reads of a converted terminal come from a read-ahead of CP932 bytes, which one
   // read of a typed line fills; a read never gives more than size bytes of it. What

@@ -56,7 +56,7 @@ TEST_F(Report, OnTheScreenFollowedByABlankLineAndThePause) {
   fake.addInput("\n");  // Enter at the pause
   calc::CalcState state = firstExample(2);
   calc::writeReport(state);
-  EXPECT_EQ(state.reportChannel, 0);
+  EXPECT_EQ(state.reportChannel, textio::ChannelNumber::console);
   // The console's line is closed: the clear-screen record has no advance, and the
   // first header record moves one line down.
   EXPECT_BYTES("\x1b[2J\r\n" + reportRecords + "\r\n\r\n" + pauseText, standardOutputBytes());
@@ -69,7 +69,7 @@ TEST_F(Report, ToThePrinterAfterThePaperMessage) {
   calc::CalcState state = firstExample(1);
   calc::writeReport(state);
   calc::writeReport(state);  // a second report carries on below the first
-  EXPECT_EQ(state.reportChannel, 6);
+  EXPECT_EQ(state.reportChannel, textio::ChannelNumber::printer);
   const std::string paper = "\r\n" + e2e::paperMessageText + "\r\n" + pauseText;
   EXPECT_BYTES(paper + "\r\n" + paper, standardOutputBytes());
   ASSERT_EQ(fake.printJobs().size(), 2u);
