@@ -256,10 +256,14 @@ test("the console's page makes no request to another origin, and the form links 
 });
 
 test("a picture of the console for the README", async () => {
+  // The whole page in the window: a capture taller than the window would lay the
+  // terminal out anew while it is taken.
+  await page.setViewportSize({ width: 1000, height: 1300 });
   await openConsole();
-  for (const group of ["1\r", "20\r", "10000\r", "3\r", "80\r"]) await typeKeys(group);
-  await page.evaluate(() => document.getElementById("printer-section").scrollIntoView());
-  await page.evaluate(() => window.scrollTo(0, 0));
-  const picture = await page.screenshot({ fullPage: true });
+  for (const group of ["1\r", "20\r", "10000\r", "3\r", "80\r", "\r"]) await typeKeys(group);
+  // The terminal draws its rows at the next frames.
+  await page.evaluate(() => new Promise((resolve) => setTimeout(() => requestAnimationFrame(() =>
+    requestAnimationFrame(resolve)), 300)));
+  const picture = await page.screenshot({ fullPage: false });
   writeFileSync(path.join(repository, "docs/web-console.png"), picture);
 });
