@@ -1,9 +1,9 @@
 #!/bin/sh
-# Static analysis of the program's sources (textio/, calc/, cli/, main.cpp), every
-# finding an error: clang-tidy with the checks of .clang-tidy, over a compile
-# database of a clang configuration made in a temporary directory, and cppcheck.
-# The tests are not analysed: they are compiled with g++'s -fexec-charset=CP932,
-# which clang does not have. textio/cp932_table.h is generated data and left out.
+# Static analysis, every finding an error: clang-tidy over the program's sources and
+# the tests, with the checks of .clang-tidy (tests/.clang-tidy for the tests' code),
+# over a compile database of a clang configuration made in a temporary directory; and
+# cppcheck over the program's sources (textio/, calc/, cli/, main.cpp).
+# textio/cp932_table.h is generated data and left out.
 #
 #   sh tests/static_analysis.sh [SOURCE_DIR]     (default: this script's project)
 #
@@ -61,10 +61,11 @@ echo "static_analysis: $source_dir, $jobs jobs"
 "$clang_tidy" --version | sed -n 's/^ *\(.*version.*\)/clang-tidy: \1/p'
 "$cppcheck" --version
 
-# The compile database of a clang configuration without the tests.
-echo "+ CXX=$clang_cxx cmake -S $source_dir -B $work/build -DTHERMEXP_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON"
-if ! CXX=$clang_cxx cmake -S "$source_dir" -B "$work/build" -DTHERMEXP_TESTS=OFF \
-    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$work/cmake.log" 2>&1; then
+# The compile database of a clang configuration with the tests (GoogleTest is needed:
+# apt-get install libgtest-dev). Nothing is built, so no header is precompiled.
+echo "+ CXX=$clang_cxx cmake -S $source_dir -B $work/build -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON"
+if ! CXX=$clang_cxx cmake -S "$source_dir" -B "$work/build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >"$work/cmake.log" 2>&1; then
   cat "$work/cmake.log"
   echo "static_analysis: FAILED: the clang configuration could not be made"
   exit 1

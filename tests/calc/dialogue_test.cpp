@@ -62,7 +62,8 @@ TEST_F(Dialogue, AnyInputEndsTheProgramCleanly) {
   std::mt19937 random(20261220);
   const std::string pieces[] = {"1", "2", "3", "4", "11", "12", "0", "-1", "20", "1E30", "-1E30",
                                 "x", "#", "1#", "##", ",", ".", "..", "1e39", " ", "\t",
-                                "\x1a", "\x00", "\r", u8"ﾍﾞ"_sjis, u8"表"_sjis, "99999999999"};
+                                "\x1a", std::string(1, '\0'), "\r", u8"ﾍﾞ"_sjis, u8"表"_sjis,
+                                "99999999999"};
   for (int attempt = 0; attempt < 400; ++attempt) {
     startConsole(attempt % 3 == 0, attempt % 2 == 0);
     std::string input;

@@ -153,7 +153,7 @@ double contrastAgainstWhite(std::string_view colour) {
   const double weights[] = {0.2126, 0.7152, 0.0722};
   for (int i = 0; i < 3; ++i) {
     const std::string channel(colour.substr(1 + 2 * static_cast<std::size_t>(i), 2));
-    const double value = std::strtol(channel.c_str(), nullptr, 16) / 255.0;
+    const double value = static_cast<double>(std::strtol(channel.c_str(), nullptr, 16)) / 255.0;
     const double linear = value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
     luminance += weights[i] * linear;
   }

@@ -578,7 +578,7 @@ TEST(FaultCommand, LineRunsWithAHugePathAndEnvironment) {
   options.environment = {{"PATH", path}};
   for (int filler = 1; filler <= 8; ++filler)
     options.environment.push_back(
-        {"FILLER" + std::to_string(filler), std::string(100 * 1024, static_cast<char>('a' + filler))});
+        {"FILLER" + std::to_string(filler), std::string(std::size_t{100} * 1024, static_cast<char>('a' + filler))});
   RunResult result = runProgram(options);
   EXPECT_BYTES(opening + redirectedQuestions + redirectedShownReport(firstExample) +
                    "[/c][dir][102400][102400]\r\n" + afterMenuAfterPause + redirectedStop,

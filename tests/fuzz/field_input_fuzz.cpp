@@ -275,7 +275,9 @@ struct Session {
           if (real) {
             float value;
             expected = textio::convertReal(field, 0, value);
+            // The same bits are the check, a negative zero included.
             if (expected == 0 && status == 0)
+              // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison,cert-exp42-c,cert-flp37-c)
               FUZZ_CHECK(std::memcmp(&value, &realValue, sizeof value) == 0,
                          "the field '" + escaped(field) + "'" + about);
           } else {

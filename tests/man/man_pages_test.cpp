@@ -24,8 +24,6 @@
 #error "THERMEXP_SOURCE_DIR must name the source root"
 #endif
 
-extern char** environ;
-
 namespace {
 
 struct Page {

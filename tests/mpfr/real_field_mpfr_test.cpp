@@ -184,7 +184,7 @@ Expected reference(const FieldText& field) {
     for (int i = 3; i >= 0; --i) {
       mpz_t part;
       mpz_init(part);
-      mpz_tdiv_q_2exp(part, significand, static_cast<mp_bitcnt_t>(16 * i));
+      mpz_tdiv_q_2exp(part, significand, 16 * static_cast<mp_bitcnt_t>(i));
       expected.wideSignificand = expected.wideSignificand << 16 | (mpz_get_ui(part) & 0xFFFF);
       mpz_clear(part);
     }

@@ -99,6 +99,7 @@ textio::TransferResult FakePlatform::read(int handle, unsigned char* buffer, std
     return error != 0 ? textio::TransferResult{-1, error} : textio::TransferResult{0, 0};
   }
   std::size_t count = std::min(size - given, step.bytes.size());
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the bytes of a read, not a string
   std::memcpy(buffer + given, step.bytes.data(), count);
   step.bytes.erase(0, count);
   if (step.bytes.empty()) input.pop_front();

@@ -14,8 +14,6 @@
 
 #include "tests/support/escape_bytes.h"
 
-extern char** environ;
-
 namespace testing_support {
 
 namespace {
@@ -31,6 +29,7 @@ namespace {
 // without its converter modules).
 bool encodeInProcess(std::string_view utf8Text, std::string& encoded) {
   iconv_t converter = iconv_open("CP932", "UTF-8");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's own mark of failure
   if (converter == reinterpret_cast<iconv_t>(-1)) return false;
   std::string input(utf8Text);
   char* in = input.data();

@@ -191,6 +191,8 @@ TEST(RenderRealSweep, AgreesAcrossEveryExponent) {
     values.push_back(std::bit_cast<float>(exponent << 23));
     values.push_back(std::bit_cast<float>((exponent << 23) - 1));
   }
+  // The float steps are the values wanted.
+  // NOLINTNEXTLINE(cert-flp30-c,clang-analyzer-security.FloatLoopCounter)
   for (float power = 1e-12f; power < 1e18f; power *= 10.0f) {
     values.push_back(power);
     values.push_back(std::nextafter(power, 0.0f));

@@ -402,7 +402,7 @@ TEST_F(RecordsTest, LineStateEvents) {
     bool lineOpenAfter, lineHeldAfter;
     std::string bytes;
   };
-  auto input = [this](std::string line, bool succeeds) {
+  auto input = [this](const std::string& line, bool succeeds) {
     return [this, line, succeeds] {
       fake.addInput(line);
       std::int32_t target = 0;
