@@ -93,6 +93,77 @@ bool sixteenDigits(float x, std::uint64_t& digits, int& e) {
   return false;
 }
 
+// |x| = 0.D * 10^exponent, D the digits held (at least one), without trailing zeros
+// but for a lone 0.
+struct DecimalDigits {
+  char digits[24];
+  std::size_t count = 0;
+  int exponent = 0;
+};
+
+// The digits of x (finite) that rounding to seven may need: of its 16-digit form.
+DecimalDigits decimalDigitsOf(float x) {
+  DecimalDigits d;
+  if (x == 0.0f) {
+    d.digits[d.count++] = '0';
+    return d;
+  }
+  if (std::uint64_t value; sixteenDigits(x, value, d.exponent)) {
+    // At most seven digits are shown, rounded on the eighth, so the first eight
+    // digits are kept, and a ninth that is not zero stands for any later digit that
+    // is not.
+    std::uint32_t high = static_cast<std::uint32_t>(value / 100000000u);
+    for (int i = 7; i >= 0; --i) {
+      d.digits[i] = static_cast<char>('0' + high % 10);
+      high /= 10;
+    }
+    d.digits[8] = value % 100000000u != 0 ? '1' : '0';
+    d.count = 9;
+    while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
+    return d;
+  }
+  // d.ddddddddddddddde±XX: the exactly rounded 16-digit decimal form.
+  char scientific[40];
+  std::to_chars_result result =
+      std::to_chars(scientific, scientific + sizeof scientific,
+                    std::fabs(static_cast<double>(x)), std::chars_format::scientific, 15);
+  const char* c = scientific;
+  for (; *c != 'e'; ++c)
+    if (*c != '.') d.digits[d.count++] = *c;
+  int exponent = 0;
+  std::from_chars(c + (c[1] == '+' ? 2 : 1), result.ptr, exponent);
+  d.exponent = exponent + 1;
+  // cppcheck-suppress uninitvar ; the loop above wrote every digit up to count (to_chars gives one before 'e')
+  while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
+  return d;
+}
+
+// Keeps at most n digits, rounded half away from zero on the next one (a carry out
+// of the first digit makes a new first digit 1). Tells whether a digit kept is not
+// zero, that is whether a negative value still shows its sign.
+bool roundToDigits(DecimalDigits& d, std::size_t n) {
+  if (d.count <= n) return true;
+  const bool up = d.digits[n] >= '5';
+  d.count = n;
+  if (!up) {
+    bool allZero = true;
+    // cppcheck-suppress knownConditionTrueFalse ; not always false: count is n, 3 for 1.2341 with 2 decimals
+    for (std::size_t i = 0; i < d.count; ++i) allZero = allZero && d.digits[i] == '0';
+    return !allZero;
+  }
+  std::size_t i = n;
+  while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
+  if (i == 0) {
+    std::memmove(d.digits + 1, d.digits, d.count);
+    d.digits[0] = '1';
+    ++d.count;
+    ++d.exponent;
+  } else {
+    ++d.digits[i - 1];
+  }
+  return true;
+}
+
 }  // namespace
 
 RealText renderReal(float x, int width, int decimals) {
@@ -104,78 +175,24 @@ RealText renderReal(float x, int width, int decimals) {
     return text;
   }
 
-  // D: 16 significant digits, trailing zeros removed; |x| = 0.D * 10^e.
   const bool negative = std::signbit(x) && x != 0.0f;
-  char digits[24];
-  std::size_t digitCount = 0;
-  int e = 0;
-  if (x == 0.0f) {
-    digits[digitCount++] = '0';
-  } else if (std::uint64_t value; sixteenDigits(x, value, e)) {
-    // At most seven digits are shown, rounded on the eighth, so the first eight
-    // digits are kept, and a ninth that is not zero stands for any later digit that
-    // is not.
-    std::uint32_t high = static_cast<std::uint32_t>(value / 100000000u);
-    for (int i = 7; i >= 0; --i) {
-      digits[i] = static_cast<char>('0' + high % 10);
-      high /= 10;
-    }
-    digits[8] = value % 100000000u != 0 ? '1' : '0';
-    digitCount = 9;
-    while (digitCount > 1 && digits[digitCount - 1] == '0') --digitCount;
-  } else {
-    // d.ddddddddddddddde±XX: the exactly rounded 16-digit decimal form.
-    char scientific[40];
-    std::to_chars_result result =
-        std::to_chars(scientific, scientific + sizeof scientific,
-                      std::fabs(static_cast<double>(x)), std::chars_format::scientific, 15);
-    const char* c = scientific;
-    for (; *c != 'e'; ++c)
-      if (*c != '.') digits[digitCount++] = *c;
-    int exponent = 0;
-    std::from_chars(c + (c[1] == '+' ? 2 : 1), result.ptr, exponent);
-    e = exponent + 1;
-    // cppcheck-suppress uninitvar ; the loop above wrote every digit up to digitCount (to_chars gives one before 'e')
-    while (digitCount > 1 && digits[digitCount - 1] == '0') --digitCount;
-  }
+  DecimalDigits d = decimalDigitsOf(x);
 
   // Below 10^-(d+1) in magnitude: all zeros, without sign. With no decimals the
   // text would hold no digit, so a 0 stands before the point.
-  if (e < -decimals) {
+  if (d.exponent < -decimals) {
     if (decimals == 0) append(text, '0');
     append(text, '.');
     for (int i = 0; i < decimals; ++i) append(text, '0');
     return text;
   }
 
-  bool showSign = negative;
-  const int k = e + decimals;
-  const std::size_t n = static_cast<std::size_t>(k < 7 ? k : 7);
-  if (digitCount > n) {
-    if (digits[n] >= '5') {
-      digitCount = n;
-      std::size_t i = n;
-      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-      if (i == 0) {
-        std::memmove(digits + 1, digits, digitCount);
-        digits[0] = '1';
-        ++digitCount;
-        ++e;
-      } else {
-        ++digits[i - 1];
-      }
-    } else {
-      digitCount = n;
-      bool allZero = true;
-      // cppcheck-suppress knownConditionTrueFalse ; not always false: digitCount is n, 3 for 1.2341 with 2 decimals
-      for (std::size_t i = 0; i < digitCount; ++i) allZero = allZero && digits[i] == '0';
-      if (allZero) showSign = false;
-    }
-  }
-
-  if (showSign) append(text, '-');
+  const int k = d.exponent + decimals;
+  const bool shownNonZero = roundToDigits(d, static_cast<std::size_t>(k < 7 ? k : 7));
+  if (negative && shownNonZero) append(text, '-');
+  const int e = d.exponent;
   std::size_t next = 0;
-  auto takeDigit = [&]() { return next < digitCount ? digits[next++] : '0'; };
+  auto takeDigit = [&]() { return next < d.count ? d.digits[next++] : '0'; };
   for (int i = 0; i < e; ++i) append(text, takeDigit());
   if (e <= 0 && decimals == 0) append(text, '0');
   append(text, '.');
