@@ -154,65 +154,87 @@ Extended decimalValue(std::uint64_t digits, int power) {
                                 (low << 1) != 0 || sticky);
 }
 
-int convertReal(std::string_view text, int decimals, float& target) {
-  if (text.size() > longestReal) return failure::invalidReal;
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+namespace {
 
-  // Mantissa: the first 18 significant digits make the integer; later digits and
-  // the point only move the decimal exponent.
-  std::uint64_t mantissa = 0;
+// The digits of a real field before its exponent: value = digits * 10^scale.
+struct RealMantissa {
+  std::uint64_t digits = 0;
+  long scale = 0;
+  bool point = false;
+};
+
+// Reads the mantissa's digits and point from i on, up to the first other byte (or a
+// second point, which is left over). The first 18 significant digits make the
+// integer; later digits and the point only move the decimal exponent. Gives 0, or
+// the failure of a second point with no digit before it.
+int readMantissa(std::string_view text, std::size_t& i, RealMantissa& m) {
   int significant = 0;
-  long scale = 0;  // value = mantissa * 10^scale
-  bool anyDigit = false, point = false, nonZero = false;
+  bool anyDigit = false, nonZero = false;
   for (; i < text.size(); ++i) {
     char c = text[i];
     if (isDigit(c)) {
       anyDigit = true;
       if (c != '0') nonZero = true;
       if (!nonZero) {
-        if (point) --scale;
+        if (m.point) --m.scale;
       } else if (significant < 18) {
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        m.digits = m.digits * 10 + static_cast<std::uint64_t>(c - '0');
         ++significant;
-        if (point) --scale;
-      } else if (!point) {
-        ++scale;
+        if (m.point) --m.scale;
+      } else if (!m.point) {
+        ++m.scale;
       }
     } else if (c == '.') {
-      if (!point) {
-        point = true;
+      if (!m.point) {
+        m.point = true;
       } else {
         if (!anyDigit) return failure::pointWithoutDigits;
-        break;  // left over: judged below
+        return 0;  // left over: judged by the caller
       }
     } else {
-      break;
+      return 0;
     }
   }
-  if (!point) scale -= decimals;
+  return 0;
+}
 
+// Reads the exponent part at i, if one starts there: a letter with an optional
+// sign, or a sign alone, then at least one digit. Gives 0, or the failure of an
+// exponent without digits.
+int readExponent(std::string_view text, std::size_t& i, long& exponent) {
+  if (i == text.size() || !(isExponentLetter(text[i]) || text[i] == '+' || text[i] == '-'))
+    return 0;
+  const bool letter = isExponentLetter(text[i]);
+  ++i;
+  bool exponentNegative = false;
+  if (letter && i < text.size() && (text[i] == '+' || text[i] == '-'))
+    exponentNegative = text[i++] == '-';
+  else if (!letter)
+    exponentNegative = text[i - 1] == '-';
+  bool exponentDigit = false;
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    exponentDigit = true;
+    if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+  }
+  if (!exponentDigit) return failure::invalidReal;
+  if (exponentNegative) exponent = -exponent;
+  return 0;
+}
+
+}  // namespace
+
+int convertReal(std::string_view text, int decimals, float& target) {
+  if (text.size() > longestReal) return failure::invalidReal;
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  RealMantissa mantissa;
+  if (int failed = readMantissa(text, i, mantissa)) return failed;
+  if (!mantissa.point) mantissa.scale -= decimals;
   long exponent = 0;
-  if (i < text.size() && (isExponentLetter(text[i]) || text[i] == '+' || text[i] == '-')) {
-    bool letter = isExponentLetter(text[i]);
-    ++i;
-    bool exponentNegative = false;
-    if (letter && i < text.size() && (text[i] == '+' || text[i] == '-'))
-      exponentNegative = text[i++] == '-';
-    else if (!letter)
-      exponentNegative = text[i - 1] == '-';
-    bool exponentDigit = false;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-      exponentDigit = true;
-      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
-    }
-    if (!exponentDigit) return failure::invalidReal;
-    if (exponentNegative) exponent = -exponent;
-  }
+  if (int failed = readExponent(text, i, exponent)) return failed;
   if (i != text.size()) return failure::invalidReal;
-
-  return convertDecimal(negative, mantissa, scale + exponent, target);
+  return convertDecimal(negative, mantissa.digits, mantissa.scale + exponent, target);
 }
 
 int convertDecimal(bool negative, std::uint64_t digits, long power, float& target) {
