@@ -68,6 +68,36 @@ Step askPrint(CalcState& state) {
   return inRange(state.printChoice, 1, 2) ? Step::AskBaseTemperature : Step::AskPrint;
 }
 
+// The material's number, first or as a change; an out-of-range number asks again
+// with the prompt alone.
+Step askMaterial(Step step, CalcState& state) {
+  const bool first = step == Step::AskMaterial;
+  ask(first ? textio::Layout(materialPrompt) : textio::Layout(materialChangePrompt),
+      state.materialNo);
+  if (!inRange(state.materialNo, 1, 11)) return step;
+  state.coefficient = coefficientOf(state.materialNo);
+  return first ? Step::AskMaxTemperature : Step::Calculate;
+}
+
+// The after-report menu's answer; another number asks again with the prompt alone.
+Step askAfterChoice(CalcState& state) {
+  ask(afterMenuPrompt, state.afterChoice);
+  if (state.afterChoice == 1) return Step::ChangeMenu;
+  if (state.afterChoice == 2) return Step::Start;
+  if (state.afterChoice == 3) textio::stop();
+  return Step::AskAfterChoice;
+}
+
+// The change menu's answer: the value to ask again; another number asks again with
+// the prompt alone.
+Step askChangeChoice(CalcState& state) {
+  constexpr Step changes[] = {Step::ChangeBaseTemperature, Step::ChangeBaseLength,
+                              Step::ChangeCatalogue, Step::ChangeMaxTemperature};
+  ask(changeMenuPrompt, state.changeChoice);
+  if (!inRange(state.changeChoice, 1, 4)) return Step::AskChangeChoice;
+  return changes[state.changeChoice - 1];
+}
+
 }  // namespace
 
 void runDialogue() {
@@ -105,14 +135,7 @@ void runDialogue() {
         break;
       case Step::AskMaterial:
       case Step::AskMaterialAgain:
-        // An out-of-range number asks again with the prompt alone.
-        ask(step == Step::AskMaterial ? textio::Layout(materialPrompt)
-                                      : textio::Layout(materialChangePrompt),
-            state.materialNo);
-        if (inRange(state.materialNo, 1, 11)) {
-          state.coefficient = coefficientOf(state.materialNo);
-          step = step == Step::AskMaterial ? Step::AskMaxTemperature : Step::Calculate;
-        }
+        step = askMaterial(step, state);
         break;
       case Step::AskMaxTemperature:
       case Step::ChangeMaxTemperature:
@@ -134,10 +157,7 @@ void runDialogue() {
         step = Step::AskAfterChoice;
         break;
       case Step::AskAfterChoice:
-        ask(afterMenuPrompt, state.afterChoice);
-        if (state.afterChoice == 1) step = Step::ChangeMenu;
-        if (state.afterChoice == 2) step = Step::Start;
-        if (state.afterChoice == 3) textio::stop();
+        step = askAfterChoice(state);
         break;
       case Step::ChangeMenu:
         clearScreen();
@@ -145,11 +165,7 @@ void runDialogue() {
         step = Step::AskChangeChoice;
         break;
       case Step::AskChangeChoice:
-        ask(changeMenuPrompt, state.changeChoice);
-        if (state.changeChoice == 1) step = Step::ChangeBaseTemperature;
-        if (state.changeChoice == 2) step = Step::ChangeBaseLength;
-        if (state.changeChoice == 3) step = Step::ChangeCatalogue;
-        if (state.changeChoice == 4) step = Step::ChangeMaxTemperature;
+        step = askChangeChoice(state);
         break;
     }
   }
