@@ -15,8 +15,9 @@ fi
 build=$1
 seconds=${2:-30}
 [ $# -ge 2 ] && shift 2 || shift 1
-targets=${*:-field_conversion field_input cp932_converters command_line dialogue utf8_terminal}
 here=$(cd "$(dirname "$0")" && pwd)
+# Every target by default: each has a corpus folder of its own.
+targets=${*:-$(cd "$here/corpus" && ls -d -- */ | tr -d /)}
 
 status=0
 for target in $targets; do
