@@ -60,13 +60,18 @@ namespace detail {
 
 // Whether one of the entry's screen rows shows its coefficient text whole: between a
 // blank or a bracket and a blank.
+// The search compares by index: g++ cannot fold string_view::find's pointer test in
+// a constant expression when the address sanitizer is on.
 constexpr bool showsCoefficientText(const MaterialEntry& entry) {
   const std::string_view text = entry.coefficientText;
   return std::ranges::any_of(entry.screenRows, [text](std::string_view row) {
-    const std::size_t at = row.find(text);
-    if (at == std::string_view::npos || at == 0 || at + text.size() >= row.size()) return false;
-    const char before = row[at - 1];
-    return (before == ' ' || before == '(' || before == ')') && row[at + text.size()] == ' ';
+    for (std::size_t at = 1; at + text.size() < row.size(); ++at) {
+      if (row.substr(at, text.size()) != text) continue;
+      const char before = row[at - 1];
+      if ((before == ' ' || before == '(' || before == ')') && row[at + text.size()] == ' ')
+        return true;
+    }
+    return false;
   });
 }
 
