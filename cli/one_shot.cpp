@@ -1,9 +1,9 @@
 #include "cli/one_shot.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "calc/calculation.h"
@@ -25,13 +25,7 @@ void writeRaw(textio::Platform& raw, int handle, std::string_view text) {
     out.flush();
     return;
   }
-  raw.write(handle, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-}
-
-[[noreturn]] void endWith(textio::Platform& raw, int status) {
-  raw.endProcess(status);
-  // cppcheck-suppress unreachableCode ; kept against an endProcess that returns after all
-  std::abort();  // a platform's endProcess never returns
+  textio::writeWhole(raw, handle, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 float valueOf(const std::string& text) {
@@ -111,28 +105,22 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
   writer.finish();
 }
 
-}  // namespace
-
-ChartFrame chartFrame(const Request& request) { return frameOf(request, materialsOf(request)); }
-
-void writeTable(const Request& request, TableWriter& writer) {
-  writeTable(request, materialsOf(request), writer);
-}
-
-void runRequest(const Request& request, textio::Platform& raw) {
+// Carries out a parsed request; never returns.
+[[noreturn]] void runRequest(const Request& request, textio::Platform& raw) {
   // The report and the material text reach standard output through the text layer.
-  static StandardOutputGuard guard(textio::platform());
-  if (&textio::platform() != &guard) {
-    guard.guard(textio::platform());
-    textio::usePlatform(guard);
+  // One guard for the process, made again only when a new platform has been set.
+  static std::optional<StandardOutputGuard> guard;
+  if (!guard || &textio::platform() != &*guard) {
+    guard.emplace(textio::platform());
+    textio::usePlatform(*guard);
   }
   switch (request.action) {
     case Request::Action::Help:
       writeRaw(raw, textio::standardOutput, helpText);
-      endWith(raw, 0);
+      textio::endProcessOn(raw, 0);
     case Request::Action::Version:
       writeRaw(raw, textio::standardOutput, versionText);
-      endWith(raw, 0);
+      textio::endProcessOn(raw, 0);
     case Request::Action::ListMaterials: {
       if (request.format == Format::Text) {
         writeMaterialsText();
@@ -141,7 +129,7 @@ void runRequest(const Request& request, textio::Platform& raw) {
       auto out = std::make_unique<RawOutput>(raw);
       if (request.format == Format::Csv) writeMaterialsCsv(*out);
       else writeMaterialsJson(*out);
-      endWith(raw, 0);
+      textio::endProcessOn(raw, 0);
     }
     case Request::Action::Calculate:
       break;
@@ -157,7 +145,7 @@ void runRequest(const Request& request, textio::Platform& raw) {
   if (request.format == Format::Pdf) {
     PdfWriter writer(raw, *out);
     writeTable(request, materials, writer);
-    endWith(raw, 0);
+    textio::endProcessOn(raw, 0);
   }
   if (request.format == Format::Csv) {
     CsvWriter writer(*out);
@@ -169,7 +157,15 @@ void runRequest(const Request& request, textio::Platform& raw) {
     JsonWriter writer(*out);
     writeTable(request, materials, writer);
   }
-  endWith(raw, 0);
+  textio::endProcessOn(raw, 0);
+}
+
+}  // namespace
+
+ChartFrame chartFrame(const Request& request) { return frameOf(request, materialsOf(request)); }
+
+void writeTable(const Request& request, TableWriter& writer) {
+  writeTable(request, materialsOf(request), writer);
 }
 
 void runCommandLine(int argc, char* argv[], textio::Platform& raw) {
@@ -179,14 +175,14 @@ void runCommandLine(int argc, char* argv[], textio::Platform& raw) {
       std::string message = "thermexp: " + refusal->message +
                             "\nTry 'thermexp --help' for more information.\n";
       writeRaw(raw, textio::standardError, message);
-      endWith(raw, 2);
+      textio::endProcessOn(raw, 2);
     }
     runRequest(std::get<Request>(parsed), raw);
   } catch (const std::bad_alloc&) {
     // Nothing more is allocated on the way out.
     static constexpr char message[] = "thermexp: out of memory\n";
     textio::writeAll(textio::standardError, message);
-    endWith(raw, 1);
+    textio::endProcessOn(raw, 1);
   }
 }
 

@@ -25,7 +25,4 @@ ChartFrame chartFrame(const Request& request);
 // report and the chart of one parsed request, each with its own writer.
 void writeTable(const Request& request, TableWriter& writer);
 
-// Carries out a parsed request; never returns.
-[[noreturn]] void runRequest(const Request& request, textio::Platform& raw);
-
 }  // namespace cli

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "textio/channel.h"
+#include "textio/forwarding_platform.h"
 
 namespace cli {
 
@@ -150,41 +151,20 @@ int PdfFilter::finish(RawOutput& out) {
 
 // The text layer's platform while the reports are written: the printer stream is
 // open (no spooler) and goes into the filter; everything else is the platform below.
-class PdfWriter::Printer final : public textio::Platform {
+class PdfWriter::Printer final : public textio::ForwardingPlatform {
  public:
   Printer(textio::Platform& inner, PdfFilter& filter, RawOutput& out)
-      : inner_(inner), filter_(filter), out_(out) {}
+      : ForwardingPlatform(inner), filter_(filter), out_(out) {}
 
-  textio::TransferResult read(int handle, unsigned char* buffer, std::size_t size) override {
-    return inner_.read(handle, buffer, size);
-  }
-  void unread(int handle, const unsigned char* bytes, std::size_t count) override {
-    inner_.unread(handle, bytes, count);
-  }
   textio::TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override {
-    if (handle != textio::standardPrinter) return inner_.write(handle, bytes, count);
+    if (handle != textio::standardPrinter) return inner().write(handle, bytes, count);
     filter_.feed(std::string_view(reinterpret_cast<const char*>(bytes), count), out_);
     return {static_cast<long>(count), 0};
   }
-  bool isCharacterDevice(int handle) override { return inner_.isCharacterDevice(handle); }
-  std::optional<std::string> environment(const char* name) override {
-    return inner_.environment(name);
-  }
-  textio::StartOutcome startAndWait(const std::string& program,
-                                    const std::vector<std::string>& arguments) override {
-    return inner_.startAndWait(program, arguments);
-  }
   textio::PrintJobOutcome endPrintJob() override { return {}; }
   bool printerIsSpooler() override { return false; }
-  const char* defaultSearchPath() override { return inner_.defaultSearchPath(); }
-  [[noreturn]] void endProcess(int status) override {
-    inner_.endProcess(status);
-    // cppcheck-suppress unreachableCode ; kept against an endProcess that returns after all
-    std::abort();  // a platform's endProcess never returns
-  }
 
  private:
-  textio::Platform& inner_;
   PdfFilter& filter_;
   RawOutput& out_;
 };
@@ -194,9 +174,7 @@ namespace {
 [[noreturn]] void endWithMessage(textio::Platform& raw, std::string_view message, int status) {
   const std::string line = "thermexp: " + std::string(message) + "\n";
   textio::writeAll(textio::standardError, line);
-  raw.endProcess(status);
-  // cppcheck-suppress unreachableCode ; kept against an endProcess that returns after all
-  std::abort();  // a platform's endProcess never returns
+  textio::endProcessOn(raw, status);
 }
 
 bool isExecutableFile(const std::string& path) {

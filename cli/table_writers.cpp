@@ -37,35 +37,21 @@ void endWithWriteError(textio::Platform& platform, int error) {
                                    std::strerror(error));
   std::size_t left =
       length > 0 ? std::min(static_cast<std::size_t>(length), sizeof message - 1) : 0;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(message);
-  while (left > 0) {
-    textio::TransferResult result = platform.write(textio::standardError, bytes, left);
-    if (result.error == EINTR || result.error == EAGAIN) continue;
-    if (result.error != 0 || result.count <= 0) break;
-    bytes += result.count;
-    left -= static_cast<std::size_t>(result.count);
-  }
-  platform.endProcess(1);
-  // cppcheck-suppress unreachableCode ; kept against an endProcess that returns after all
-  std::abort();  // a platform's endProcess never returns
+  textio::writeWhole(platform, textio::standardError,
+                     reinterpret_cast<const unsigned char*>(message), left);
+  textio::endProcessOn(platform, 1);
 }
 
 textio::TransferResult StandardOutputGuard::write(int handle, const unsigned char* bytes,
                                                   std::size_t count) {
-  if (handle != textio::standardOutput || count == 0) return inner_->write(handle, bytes, count);
+  if (handle != textio::standardOutput || count == 0) return inner().write(handle, bytes, count);
   for (;;) {
-    textio::TransferResult result = inner_->write(handle, bytes, count);
+    textio::TransferResult result = inner().write(handle, bytes, count);
     if (result.error == EINTR || result.error == EAGAIN) continue;
-    if (result.error != 0) endWithWriteError(*inner_, result.error);
-    if (result.count <= 0) endWithWriteError(*inner_, ENOSPC);
+    if (result.error != 0) endWithWriteError(inner(), result.error);
+    if (result.count <= 0) endWithWriteError(inner(), ENOSPC);
     return result;
   }
-}
-
-void StandardOutputGuard::endProcess(int status) {
-  inner_->endProcess(status);
-  // cppcheck-suppress unreachableCode ; kept against an endProcess that returns after all
-  std::abort();  // a platform's endProcess never returns
 }
 
 void RawOutput::flush() {

@@ -13,6 +13,7 @@
 #include "calc/catalogue.h"
 #include "calc/state.h"
 #include "cli/options.h"
+#include "textio/forwarding_platform.h"
 #include "textio/platform.h"
 
 namespace cli {
@@ -27,33 +28,11 @@ namespace cli {
 // ends at the first one, as endWithWriteError says. EINTR and EAGAIN are retried
 // (the POSIX platform has already waited for the handle). Everything else is the
 // platform below, unchanged.
-class StandardOutputGuard final : public textio::Platform {
+class StandardOutputGuard final : public textio::ForwardingPlatform {
  public:
-  explicit StandardOutputGuard(textio::Platform& inner) : inner_(&inner) {}
-  void guard(textio::Platform& inner) { inner_ = &inner; }
+  using ForwardingPlatform::ForwardingPlatform;
 
-  textio::TransferResult read(int handle, unsigned char* buffer, std::size_t size) override {
-    return inner_->read(handle, buffer, size);
-  }
-  void unread(int handle, const unsigned char* bytes, std::size_t count) override {
-    inner_->unread(handle, bytes, count);
-  }
   textio::TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override;
-  bool isCharacterDevice(int handle) override { return inner_->isCharacterDevice(handle); }
-  std::optional<std::string> environment(const char* name) override {
-    return inner_->environment(name);
-  }
-  textio::StartOutcome startAndWait(const std::string& program,
-                                    const std::vector<std::string>& arguments) override {
-    return inner_->startAndWait(program, arguments);
-  }
-  textio::PrintJobOutcome endPrintJob() override { return inner_->endPrintJob(); }
-  bool printerIsSpooler() override { return inner_->printerIsSpooler(); }
-  const char* defaultSearchPath() override { return inner_->defaultSearchPath(); }
-  [[noreturn]] void endProcess(int status) override;
-
- private:
-  textio::Platform* inner_;
 };
 
 // Standard output as it is, never through the terminal presentation, in blocks of
