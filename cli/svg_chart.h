@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/options.h"
 #include "cli/table_writers.h"
 
 namespace cli {
