@@ -10,7 +10,7 @@
 
 namespace cli {
 
-const char helpText[] =
+constexpr char helpText[] =
     "Usage: thermexp                          the interactive calculator\n"
     "  or:  thermexp -m LIST -b T -l L -t LIST [-f FORMAT]\n"
     "  or:  thermexp [-m LIST] -a ALPHA [--name TEXT] -b T -l L -t LIST [-f FORMAT]\n"
@@ -56,6 +56,26 @@ const char helpText[] =
 const char versionText[] = "thermexp 4.13\nLicense: MIT\n";
 
 namespace {
+
+// Whether text, after the first place where it says lead, gives limit in digits.
+constexpr bool statesLimit(std::string_view text, std::string_view lead, std::uint64_t limit) {
+  const std::size_t at = text.find(lead);
+  if (at == std::string_view::npos) return false;
+  std::uint64_t value = 0;
+  std::size_t digits = 0;
+  for (std::size_t i = at + lead.size(); i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    ++digits;
+  }
+  return digits > 0 && value == limit;
+}
+static_assert(statesLimit(helpText, "A table has at most ", maxRows));
+static_assert(statesLimit(helpText, "a chart at most ", maxChartPoints));
+static_assert(statesLimit(helpText, "a PDF at most ", maxPdfReports));
+
+std::string tooManyRows() {
+  return "the table would have more than " + std::to_string(maxRows) + " rows";
+}
 
 constexpr int materialsOption = 'M';
 constexpr int nameOption = 'N';
@@ -188,7 +208,7 @@ std::string parseTemperatures(std::string_view text, Temperatures& temperatures)
       case DecimalRange::Fault::TooLong:
         return "invalid range " + quoted(text) + " (a value would need more than 100 bytes)";
       case DecimalRange::Fault::TooMany:
-        return "the table would have more than 10000000 rows";
+        return tooManyRows();
       case DecimalRange::Fault::Invalid:
         break;
     }
@@ -248,20 +268,65 @@ std::string checkReportNames(const std::vector<OwnMaterial>& own) {
   return {};
 }
 
-}  // namespace
-
-std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
-  opterr = 0;
-  // A first look for --materials, which decides the formats that -f may name.
+// A first look for --materials, which decides the formats that -f may name.
+bool listsMaterials(int argc, char* argv[]) {
   bool listing = false;
   optind = 0;
   for (int c; (c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1;)
     if (c == materialsOption) listing = true;
+  return listing;
+}
 
+// What getopt_long could not take: an operand (c is 1), an unknown option or one
+// with an argument it does not allow ('?'), or one without the argument it needs
+// (':'). argument is where it came from.
+std::string malformedRefusal(int c, std::string_view argument) {
+  const bool longForm = argument.substr(0, 2) == "--";
+  if (c == 1) return "unexpected argument " + quoted(optarg);
+  if (c == ':') {
+    if (longForm) return "option '--" + std::string(longNameOf(optopt)) + "' requires an argument";
+    return "option requires an argument -- " + quoted(std::string(1, static_cast<char>(optopt)));
+  }
+  if (longForm && optopt != 0)
+    return "option '--" + std::string(longNameOf(optopt)) + "' doesn't allow an argument";
+  if (longForm || optopt == 0) return "unrecognized option " + quoted(argument);
+  return "invalid option -- " + quoted(std::string(1, static_cast<char>(optopt)));
+}
+
+// The calculation's options that the arguments gave.
+struct GivenOptions {
+  bool material = false, baseTemperature = false, baseLength = false, maxTemperature = false;
+  bool any = false;  // any of them, -a or --name
+};
+
+// Why a complete request of a calculation is refused: an option it needs left out,
+// a table beyond its limits, or a name of one's own that its format cannot show.
+// Empty when it is not.
+std::string calculationRefusal(const Request& request, const GivenOptions& given) {
+  if (!given.material && request.ownMaterials.empty())
+    return "missing option --material (-m) or --coefficient (-a)";
+  if (!given.baseTemperature) return "missing option --base-temperature (-b)";
+  if (!given.baseLength) return "missing option --base-length (-l)";
+  if (!given.maxTemperature) return "missing option --max-temperature (-t)";
+  const auto points = request.maxTemperatures.count();
+  if (request.materialCount() > maxRows / points) return tooManyRows();
+  if (request.format == Format::Svg && points > maxChartPoints)
+    return "the chart would have more than 10000 points per material";
+  if (request.format == Format::Pdf && request.materialCount() > maxPdfReports / points)
+    return "the PDF would have more than 10000 reports";
+  if (request.format == Format::Report || request.format == Format::Pdf)
+    return checkReportNames(request.ownMaterials);
+  return {};
+}
+
+}  // namespace
+
+std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
+  opterr = 0;
+  const bool listing = listsMaterials(argc, argv);
   Request request;
   request.format = listing ? Format::Text : Format::Report;
-  bool given[4] = {};  // -m -b -l -t
-  bool calculationOption = false;
+  GivenOptions given;
   bool named = false;  // the last --coefficient has its --name
   optind = 0;
   for (int before = 1, c; (c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1;
@@ -270,52 +335,38 @@ std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
     // argument only once it is done with it, so while a bundle such as -qx is being
     // read, optind still stands at it. (No argument is moved: '-' keeps the order.)
     const std::string_view argument = argv[before] != nullptr ? argv[before] : "";
-    const bool longForm = argument.substr(0, 2) == "--";
     std::string refusal;
     switch (c) {
       case 1:
-        refusal = "unexpected argument " + quoted(optarg);
-        break;
       case '?':
-        if (longForm && optopt != 0)
-          refusal = "option '--" + std::string(longNameOf(optopt)) + "' doesn't allow an argument";
-        else if (longForm || optopt == 0)
-          refusal = "unrecognized option " + quoted(argument);
-        else
-          refusal = "invalid option -- " + quoted(std::string(1, static_cast<char>(optopt)));
-        break;
       case ':':
-        if (longForm)
-          refusal = "option '--" + std::string(longNameOf(optopt)) + "' requires an argument";
-        else
-          refusal = "option requires an argument -- " +
-                    quoted(std::string(1, static_cast<char>(optopt)));
+        refusal = malformedRefusal(c, argument);
         break;
       case 'm':
-        given[0] = calculationOption = true;
+        given.material = given.any = true;
         refusal = parseMaterials(optarg, request.materials);
         break;
       case 'b':
-        given[1] = calculationOption = true;
+        given.baseTemperature = given.any = true;
         if (!convertValue(optarg, request.baseTemperature))
           refusal = "invalid value for --base-temperature: " + quoted(optarg);
         break;
       case 'l':
-        given[2] = calculationOption = true;
+        given.baseLength = given.any = true;
         if (!convertValue(optarg, request.baseLength))
           refusal = "invalid value for --base-length: " + quoted(optarg);
         break;
       case 't':
-        given[3] = calculationOption = true;
+        given.maxTemperature = given.any = true;
         refusal = parseTemperatures(optarg, request.maxTemperatures);
         break;
       case 'a':
-        calculationOption = true;
+        given.any = true;
         named = false;
         refusal = parseCoefficient(optarg, request.ownMaterials);
         break;
       case nameOption:
-        calculationOption = true;
+        given.any = true;
         if (request.ownMaterials.empty())
           refusal = "--name must follow the --coefficient (-a) that it names";
         else if (named)
@@ -342,27 +393,12 @@ std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
   if (optind < argc) return Refusal{"unexpected argument " + quoted(argv[optind])};
 
   if (listing) {
-    if (calculationOption) return Refusal{"--materials takes no calculation options"};
+    if (given.any) return Refusal{"--materials takes no calculation options"};
     request.action = Request::Action::ListMaterials;
     return request;
   }
-  const char* const missing[] = {"missing option --material (-m) or --coefficient (-a)",
-                                 "missing option --base-temperature (-b)",
-                                 "missing option --base-length (-l)",
-                                 "missing option --max-temperature (-t)"};
-  for (int i = 0; i < 4; ++i)
-    if (!given[i] && (i != 0 || request.ownMaterials.empty())) return Refusal{missing[i]};
-  if (request.materialCount() > maxRows / request.maxTemperatures.count())
-    return Refusal{"the table would have more than 10000000 rows"};
-  if (request.format == Format::Svg && request.maxTemperatures.count() > maxChartPoints)
-    return Refusal{"the chart would have more than 10000 points per material"};
-  if (request.format == Format::Pdf &&
-      request.materialCount() > maxPdfReports / request.maxTemperatures.count())
-    return Refusal{"the PDF would have more than 10000 reports"};
-  if (request.format == Format::Report || request.format == Format::Pdf) {
-    std::string refusal = checkReportNames(request.ownMaterials);
-    if (!refusal.empty()) return Refusal{refusal};
-  }
+  std::string refusal = calculationRefusal(request, given);
+  if (!refusal.empty()) return Refusal{refusal};
   return request;
 }
 
