@@ -154,6 +154,14 @@ std::string scalarName(char32_t scalar) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// In a sanitizer build the leak checker would fail every run for the blocks that the
+// system's fontconfig allocates while it reads its configuration and never frees;
+// the calculator starts this filter too, so the suppression travels with it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 int main(int argc, char** argv) {
   // A closed standard error would hand its number to the next file opened.
   if (fcntl(STDERR_FILENO, F_GETFD) < 0) {
