@@ -348,13 +348,7 @@ SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
   // Room for the y labels left of the plot area and for half an x label on each side.
   plotLeft_ = std::max({90.0, yTitleRoom + yLabelGap + widestY, widestX / 2 + margin});
   plotWidth_ = plotRight - plotLeft_;
-  const double plotLeft = plotLeft_, plotWidth = plotWidth_;
   const double legendLeft = plotRight + std::max(30.0, widestX / 2 + margin);
-  auto xOf = [&](double t) { return plotLeft + (t - xLow_) / (xHigh_ - xLow_) * plotWidth; };
-  auto yOf = [&](double e) { return plotBottom - (e - yLow_) / (yHigh_ - yLow_) * plotHeight; };
-  const std::size_t lines = frame_.lines.size();
-  const bool markers = frame_.pointsPerLine <= mostPointsWithMarkers;
-  const bool pointsOnly = frame_.pointsPerLine == 1;
 
   // The body first, for the size of the drawing that must hold it.
   std::string body;
@@ -364,9 +358,32 @@ SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
                               numberText(frame_.baseTemperature) +
                               fromUtf8(u8" ℃, 基準長さ reference length ") +
                               numberText(frame_.baseLength) + " mm";
-  body += "<text x=\"" + pixels(plotLeft) + "\" y=\"" + pixels(plotTop - 25) + "\">" + caption +
+  body += "<text x=\"" + pixels(plotLeft_) + "\" y=\"" + pixels(plotTop - 25) + "\">" + caption +
           "</text>\n";
-  right = std::max(right, plotLeft + widthOf(caption));
+  right = std::max(right, plotLeft_ + widthOf(caption));
+  appendAxes(body, xLabels, yLabels);
+  right = std::max(right, appendLegend(body, legendLeft));
+  const double width = std::max(leastWidth, std::ceil(right + margin));
+  const double height =
+      std::max(leastHeight, legendTop + static_cast<double>(frame_.lines.size()) * legendStep +
+                                legendStep / 2 + margin);
+  out_.append(documentHead(width, height));
+  out_.append(body);
+}
+
+double SvgWriter::xOf(double temperature) const {
+  return plotLeft_ + (temperature - xLow_) / (xHigh_ - xLow_) * plotWidth_;
+}
+
+double SvgWriter::yOf(double elongation) const {
+  return plotBottom - (elongation - yLow_) / (yHigh_ - yLow_) * plotHeight;
+}
+
+bool SvgWriter::markers() const { return frame_.pointsPerLine <= mostPointsWithMarkers; }
+
+void SvgWriter::appendAxes(std::string& body, const std::vector<std::string>& xLabels,
+                           const std::vector<std::string>& yLabels) const {
+  const double plotLeft = plotLeft_, plotWidth = plotWidth_;
   // Light grid lines at the ticks, under everything else in the plot area.
   for (int i = 0; i < xAxis_.ticks(); ++i) {
     const double x = xOf(xAxis_.tick(i));
@@ -419,13 +436,19 @@ SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
   body += "<text transform=\"translate(" + pixels(24) + " " + pixels(plotTop + plotHeight / 2) +
           ") rotate(-90)\" text-anchor=\"middle\">" + fromUtf8(u8"伸び量 elongation (mm)") +
           "</text>\n";
+}
+
+double SvgWriter::appendLegend(std::string& body, double legendLeft) const {
+  const std::size_t lines = frame_.lines.size();
+  const bool withMarkers = markers();
+  const bool pointsOnly = frame_.pointsPerLine == 1;
   // The legend: a heading with the coefficients' unit, then for each line its number,
   // its name as the report shows it and its coefficient as the catalogue shows it,
   // and the materials of the lines that lie on it. Blanks in names are kept.
   const std::string heading = fromUtf8(u8"材料 material, 線膨張係数 coefficient (/℃)");
   body += "<text class=\"legend-heading\" x=\"" + pixels(legendLeft) + "\" y=\"" +
           pixels(legendTop + fontSize / 3) + "\">" + heading + "</text>\n";
-  right = std::max(right, legendLeft + widthOf(heading));
+  double right = legendLeft + widthOf(heading);
   const std::vector<std::vector<std::int32_t>> coinciding = coincidingLines(frame_.lines);
   const double textLeft = legendLeft + legendSample + legendTextGap;
   auto entryText = [](const Material& material) {
@@ -446,7 +469,7 @@ SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
     body += pointsOnly ? std::string("none") : std::string(style.colour);
     body += "\" stroke-width=\"2\"";
     if (!style.dash.empty()) body += " stroke-dasharray=\"" + std::string(style.dash) + "\"";
-    if (markers) body += " marker-mid=\"url(#marker" + std::to_string(line % styles) + ")\"";
+    if (withMarkers) body += " marker-mid=\"url(#marker" + std::to_string(line % styles) + ")\"";
     body += "/><text x=\"" + pixels(textLeft) + "\" y=\"" + pixels(y + fontSize / 3) +
             "\" xml:space=\"preserve\">" + keyLabel(entry.key) + " <tspan class=\"name\">";
     body += escaped(entry.name);
@@ -465,10 +488,11 @@ SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
     body += "</g>\n";
     right = std::max(right, entryRight);
   }
-  const double width = std::max(leastWidth, std::ceil(right + margin));
-  const double height = std::max(
-      leastHeight, legendTop + static_cast<double>(lines) * legendStep + legendStep / 2 + margin);
+  return right;
+}
 
+std::string SvgWriter::documentHead(double width, double height) const {
+  const std::size_t lines = frame_.lines.size();
   std::string head;
   head += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   head += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + pixels(width) +
@@ -480,7 +504,7 @@ SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
           "\" fill=\"#FFFFFF\"/>\n";
   // Markers where the lines are short enough to show them: one for each style used,
   // its shape and colour the line's.
-  if (markers) {
+  if (markers()) {
     head += "<defs>\n";
     for (std::size_t kind = 0; kind < std::min(lines, styles); ++kind) {
       const LineStyle style = lineStyle(kind);
@@ -492,8 +516,7 @@ SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
     }
     head += "</defs>\n";
   }
-  out_.append(head);
-  out_.append(body);
+  return head;
 }
 
 void SvgWriter::point(double x, double y) {
@@ -509,7 +532,7 @@ void SvgWriter::row(const Material& material, const calc::CalcState& state) {
                         "\" fill=\"none\" stroke=\"" + std::string(style.colour) +
                         "\" stroke-width=\"2\"";
     if (!style.dash.empty()) start += " stroke-dasharray=\"" + std::string(style.dash) + "\"";
-    if (frame_.pointsPerLine <= mostPointsWithMarkers) {
+    if (markers()) {
       const std::string marker = "url(#marker" + std::to_string(line_ % styles) + ")";
       start += " marker-start=\"" + marker + "\" marker-mid=\"" + marker + "\" marker-end=\"" +
                marker + "\"";
@@ -517,9 +540,7 @@ void SvgWriter::row(const Material& material, const calc::CalcState& state) {
     start += " points=\"";
     out_.append(start);
   }
-  const double x = plotLeft_ + (state.maxTemperature - xLow_) / (xHigh_ - xLow_) * plotWidth_;
-  const double y = plotBottom - (state.elongation - yLow_) / (yHigh_ - yLow_) * plotHeight;
-  point(x, y);
+  point(xOf(state.maxTemperature), yOf(state.elongation));
   if (++pointsInLine_ == frame_.pointsPerLine) {
     out_.append("\"/>\n");
     pointsInLine_ = 0;

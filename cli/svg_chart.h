@@ -94,6 +94,18 @@ class SvgWriter final : public TableWriter {
   void finish() override;
 
  private:
+  // Where a temperature and an elongation stand in the drawing, in pixels.
+  double xOf(double temperature) const;
+  double yOf(double elongation) const;
+  // Whether the lines are short enough to show a marker at each point.
+  bool markers() const;
+  // The grid, the plot area, the ticks and their labels, and the axes' titles.
+  void appendAxes(std::string& body, const std::vector<std::string>& xLabels,
+                  const std::vector<std::string>& yLabels) const;
+  // The legend at legendLeft; gives the right end of its widest text.
+  double appendLegend(std::string& body, double legendLeft) const;
+  // The document's start, its background and the markers, for a drawing of this size.
+  std::string documentHead(double width, double height) const;
   void point(double x, double y);
 
   RawOutput& out_;
