@@ -489,6 +489,38 @@ TEST_F(OneShot, InterruptedWritesAreMadeAgain) {
   }
 }
 
+// A refusal's message reaches standard error whole, however the writes of it go.
+TEST_F(OneShot, ARefusalIsWrittenWholeToStandardError) {
+  const std::vector<std::string> words = {"thermexp", "-m", "1", "-f", "xml"};
+  const std::string message =
+      "thermexp: invalid format 'xml' (choose report, csv, json, svg or pdf)\n"
+      "Try 'thermexp --help' for more information.\n";
+  struct Case {
+    const char* name;
+    void (*disturb)(testing_support::FakePlatform&);
+  };
+  const Case cases[] = {
+      {"short writes",
+       [](testing_support::FakePlatform& os) { os.shortWrites(textio::standardError, 7); }},
+      {"an interrupted write",
+       [](testing_support::FakePlatform& os) { os.interruptNextWrite(textio::standardError); }},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    startConsole(false, false);
+    row.disturb(fake);
+    std::vector<std::string> argumentWords = words;
+    std::vector<char*> argv;
+    for (std::string& word : argumentWords) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(2, endStatus([&] {
+                cli::runCommandLine(static_cast<int>(argumentWords.size()), argv.data(), fake);
+              }));
+    EXPECT_BYTES("", standardOutputBytes());
+    EXPECT_BYTES(message, standardErrorBytes());
+  }
+}
+
 TEST_F(OneShot, MaterialListing) {
   CommandRun text = run({"--materials"});
   EXPECT_EQ(0, text.status);
