@@ -8,19 +8,36 @@
 //   3  the cells of standard output: for each character, its width in cells ('1' or
 //      '2') and the character in UTF-8
 // The exit status is the run's own.
+//
+// A form's run starts with the page's own first argument, --form-results, and then
+// the request without -f: one run gives what three runs of the command line would
+// (its csv, its report and its chart), each as that run writes it:
+//   1, 3  the report and its cells, as above; a request the program ends early (a
+//         refusal, a math failure) gives here what the csv run gives
+//   2     standard error
+//   4     the csv
+//   5     the svg, or nothing where the command line refuses the chart
+//   6     that refusal, as the command line writes it to standard error
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "cli/one_shot.h"
+#include "cli/options.h"
+#include "cli/svg_chart.h"
+#include "cli/table_writers.h"
 #include "textio/channel.h"
 #include "textio/cp932.h"
 #include "textio/platform.h"
+#include "textio/program_end.h"
 #include "web/console_platform.h"
 
 namespace {
@@ -71,7 +88,7 @@ class PagePlatform final : public textio::Platform {
   textio::TransferResult read(int, unsigned char*, std::size_t) override { return {0, 0}; }
   void unread(int, const unsigned char*, std::size_t) override {}
   textio::TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override {
-    std::string* kept = handle == textio::standardOutput ? &output_
+    std::string* kept = handle == textio::standardOutput ? section_
                         : handle == textio::standardError ? &error_
                                                            : nullptr;
     if (kept == nullptr) return {-1, EBADF};
@@ -92,12 +109,84 @@ class PagePlatform final : public textio::Platform {
     writeOut(1, output_);
     writeOut(2, error_);
     writeOut(3, cellsOf(output_));
+    writeOut(4, csv_);
+    writeOut(5, svg_);
+    writeOut(6, chartRefusal_);
     std::_Exit(status);
   }
 
+  // Where standard output goes from now on: the report (as for any run), the csv or
+  // the svg of a form's run.
+  enum class Section { Report, Csv, Svg };
+  void writeTo(Section section) {
+    section_ = section == Section::Csv ? &csv_ : section == Section::Svg ? &svg_ : &output_;
+  }
+  void refuseChart(std::string_view message) { chartRefusal_ = message; }
+
  private:
-  std::string output_, error_;
+  std::string output_, error_, csv_, svg_, chartRefusal_;
+  std::string* section_ = &output_;
 };
+
+// argv[0], the request's arguments and "-f" format, as a command line of its own.
+class FormatRun {
+ public:
+  FormatRun(int argc, char* argv[], const char* format) {
+    arguments_.push_back(argv[0]);
+    for (int i = 2; i < argc; ++i) arguments_.push_back(argv[i]);
+    format_ = format;
+    arguments_.push_back(dashF_);
+    arguments_.push_back(format_.data());
+    arguments_.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(arguments_.size()) - 1; }
+  char** argv() { return arguments_.data(); }
+
+ private:
+  char dashF_[3] = "-f";
+  std::string format_;
+  std::vector<char*> arguments_;
+};
+
+// A form's run (the table at the top). Whatever the command line would not carry
+// out as a calculation in csv is left to it, so that run's refusal or listing is
+// this run's.
+[[noreturn]] void runForm(int argc, char* argv[], PagePlatform& page) {
+  FormatRun csvRun(argc, argv, "csv");
+  std::variant<cli::Request, cli::Refusal> csv = cli::parseArguments(csvRun.argc(), csvRun.argv());
+  if (std::holds_alternative<cli::Refusal>(csv) ||
+      std::get<cli::Request>(csv).action != cli::Request::Action::Calculate) {
+    cli::runCommandLine(csvRun.argc(), csvRun.argv(), page);
+  }
+  const cli::Request& request = std::get<cli::Request>(csv);
+  // A math failure at either end ends the run here, as it ends each format's run.
+  const cli::ChartFrame frame = cli::chartFrame(request);
+  {
+    page.writeTo(PagePlatform::Section::Csv);
+    auto out = std::make_unique<cli::RawOutput>(page);
+    cli::CsvWriter writer(*out);
+    cli::writeTable(request, writer);
+  }
+  FormatRun svgRun(argc, argv, "svg");
+  std::variant<cli::Request, cli::Refusal> svg = cli::parseArguments(svgRun.argc(), svgRun.argv());
+  if (const cli::Refusal* refusal = std::get_if<cli::Refusal>(&svg)) {
+    page.refuseChart("thermexp: " + refusal->message + "\nTry 'thermexp --help' for more information.\n");
+  } else {
+    page.writeTo(PagePlatform::Section::Svg);
+    auto out = std::make_unique<cli::RawOutput>(page);
+    cli::SvgWriter writer(*out, frame);
+    cli::writeTable(std::get<cli::Request>(svg), writer);
+  }
+  page.writeTo(PagePlatform::Section::Report);
+  FormatRun reportRun(argc, argv, "report");
+  std::variant<cli::Request, cli::Refusal> report =
+      cli::parseArguments(reportRun.argc(), reportRun.argv());
+  if (const cli::Request* reportRequest = std::get_if<cli::Request>(&report)) {
+    cli::ReportWriter writer;
+    cli::writeTable(*reportRequest, writer);
+  }
+  textio::endProgram(0);
+}
 
 }  // namespace
 
@@ -106,5 +195,6 @@ int main(int argc, char* argv[]) {
   static PagePlatform page;
   textio::usePlatform(page);
   textio::setUpConsole();
+  if (std::strcmp(argv[1], "--form-results") == 0) runForm(argc, argv, page);
   cli::runCommandLine(argc, argv, page);
 }

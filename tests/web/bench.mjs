@@ -31,6 +31,44 @@ function findOnPath(name) {
   return null;
 }
 
+// Runs in the page. One recalculation: the reference length's field takes a new
+// value and its input event is dispatched; the handler has updated the page's nodes
+// by the time dispatchEvent returns. The layout and the paint come later, once for a
+// frame, and are not in the figure; they are timed apart (a layout forced after each
+// recalculation). The field takes 10000 and 1000 by turns, as if a digit were typed
+// and deleted, so every recalculation changes the results and none is left out as
+// unchanged. The page's clock is coarse (0.1 ms without cross-origin isolation), so
+// the recalculations are timed in batches; the figure is the median of the batches'
+// means.
+function recalculations() {
+  const batches = 41;
+  const perBatch = 20;
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const field = document.getElementById("base-length");
+  const typed = ["1000", "10000"];
+  const timed = (each) => {
+    const means = [];
+    for (let b = 0; b < batches; ++b) {
+      const started = performance.now();
+      for (let i = 0; i < perBatch; ++i) each(i);
+      means.push((performance.now() - started) / perBatch);
+    }
+    return median(means);
+  };
+  const recalculation = (i) => {
+    field.value = typed[i % 2];
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  };
+  const whole = timed(recalculation);
+  const withLayout = timed((i) => {
+    recalculation(i);
+    void document.body.offsetHeight;
+  });
+  const program = timed((i) => window.thermexpPage.run(
+    ["--form-results", "-m", "1", "-b", "20", "-l", typed[i % 2], "-t", "0:100:10"]));
+  return { whole, program, layout: Math.max(0, withLayout - whole), batches, perBatch };
+}
+
 async function browserRows() {
   const executablePath = findOnPath("chromium");
   let playwright = null;
@@ -72,25 +110,16 @@ async function browserRows() {
       firsts.push(await page.evaluate(() => performance.getEntriesByName("first-result")[0].startTime));
       if (i < 6) await context.close();
       else {
-        const times = await page.evaluate(() => {
-          const whole = [];
-          const program = [];
-          for (let j = 0; j < 300; ++j) {
-            const started = performance.now();
-            program.push(window.thermexpPage.recalculate());
-            whole.push(performance.now() - started);
-          }
-          return { whole, program };
-        });
+        const times = await page.evaluate(recalculations);
         const first = median(firsts);
         row("web: navigation to first result, headless Chromium",
             `${first.toFixed(0)} ms (median of 7 cold loads, ${Math.min(...firsts).toFixed(0)}-${Math.max(...firsts).toFixed(0)})`,
             "<= 500 ms", first <= 500);
-        const whole = median(times.whole);
         row("web: one recalculation in the page",
-            `${whole.toFixed(2)} ms (worked example, median of 300; the program's three runs ` +
-            `${median(times.program).toFixed(2)} ms, the rest the page's update)`,
-            "<= 1 ms", whole <= 1);
+            `${times.whole.toFixed(2)} ms (the worked example's length retyped, input event to the page's ` +
+            `nodes updated, median of ${times.batches} batches of ${times.perBatch}; the program's run ` +
+            `${times.program.toFixed(2)} ms; the layout that follows ${times.layout.toFixed(2)} ms more)`,
+            "<= 1 ms", times.whole <= 1);
         await context.close();
       }
     }

@@ -117,19 +117,62 @@ async function pageResults() {
   }));
 }
 
-function assertSameResults(results, args, what) {
+async function assertSameResults(results, args, what) {
   const report = native([...args, "-f", "report"]);
   const csv = native([...args, "-f", "csv"]);
   assert.equal(csv.status, 0, `${what}: the native program calculates it`);
   assertSameText(results.report, reportText(report.stdout), `${what}: report`);
   assert.deepEqual(results.table, csvRows(utf8.decode(csv.stdout)), `${what}: table`);
+  const svg = native([...args, "-f", "svg"]);
+  if (svg.status === 0) assert.equal(await sameChart(utf8.decode(svg.stdout)), "", `${what}: chart`);
+}
+
+// Whether the inline chart, which the page keeps up to date piece by piece as the
+// request changes, is the svg the command line writes, node for node: "" when it is,
+// else the first element that differs, its source as the command line writes it.
+function sameChart(svgText) {
+  return page.evaluate((text) => {
+    const written = new DOMParser().parseFromString(text, "image/svg+xml").documentElement;
+    const inline = document.querySelector("#chart svg")?.cloneNode(true);
+    if (!inline) return "no chart";
+    inline.removeAttribute("role");
+    inline.removeAttribute("aria-label");
+    if (inline.isEqualNode(written)) return "";
+    const differing = [...written.children].find((child, i) => !child.isEqualNode(inline.children[i]));
+    return differing ? differing.outerHTML : inline.outerHTML.slice(0, 300);
+  }, svgText);
 }
 
 test("the page opens with the worked example: its report, table and chart", async () => {
   const results = await pageResults();
-  assertSameResults(results, workedExample, "worked example");
+  await assertSameResults(results, workedExample, "worked example");
   assert.equal(results.chartPaths, 1, "one chart");
   assert.equal(results.status, "");
+});
+
+// The page keeps what stays the same from one request to the next and changes the
+// rest in place: each step changes one field of the request before it.
+test("a request changed one field at a time keeps the native program's report, table and chart", async () => {
+  const request = { materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0:100:10" };
+  await typeRequest(request, { keyByKey: false });
+  const steps = [
+    ["#base-length", "baseLength", "1000"],
+    ["#base-length", "baseLength", "12345.6"],
+    ["#base-temperature", "baseTemperature", "-5"],
+    ["#max-temperature", "maxTemperature", "10:110:10"],
+    ["#max-temperature", "maxTemperature", "-40,0,40"],
+    ["#base-length", "baseLength", "1e-3"],
+    ["#base-temperature", "baseTemperature", "20"],
+  ];
+  for (const [id, name, value] of steps) {
+    await page.fill(id, value);
+    request[name] = value;
+    const args = argsOf(request);
+    await assertSameResults(await pageResults(), args, `after ${id} ${value}: thermexp ${args.join(" ")}`);
+  }
+  // The worked example again, which the tests after this one start from.
+  await typeRequest({ materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0:100:10" },
+                    { keyByKey: false });
 });
 
 test("the material choices carry the catalogue's names and coefficients", async () => {
@@ -251,7 +294,7 @@ test("random requests typed into the form give the native program's report and t
     const results = await pageResults();
     const csv = native([...args, "-f", "csv"]);
     if (csv.status === 0) {
-      assertSameResults(results, args, what);
+      await assertSameResults(results, args, what);
       ++calculated;
     } else if (csv.status === 2) {
       const message = csv.stderr.split("\n")[0].replace(/^thermexp: /, "");
@@ -306,7 +349,7 @@ test("the keyboard alone reaches every field and button and changes the request"
     assert.ok(reached.includes(id), `Tab reaches ${id}: ${reached.join(" ")}`);
   await page.focus("#material-2");
   await page.keyboard.press("Space");
-  assertSameResults(await pageResults(), ["-m", "1,2", "-b", "20", "-l", "10000", "-t", "0:100:10"], "material 2 added");
+  await assertSameResults(await pageResults(), ["-m", "1,2", "-b", "20", "-l", "10000", "-t", "0:100:10"], "material 2 added");
 });
 
 test("the print style sheet prints the report alone", async () => {

@@ -5,6 +5,12 @@ import { Program } from "./wasi.js";
 const STANDARD_OUTPUT = 1;
 const STANDARD_ERROR = 2;
 const CELLS = 3;
+// A form's run: the page's own first argument, and the descriptors of its csv, its
+// svg and the chart's refusal (the report is on 1 and 3 as for any run).
+const FORM_RESULTS = "--form-results";
+const FORM_CSV = 4;
+const FORM_SVG = 5;
+const FORM_CHART_REFUSAL = 6;
 // A request with more rows than this is not calculated as one types: the page would
 // hold every row at once. The command line writes them.
 const MOST_ROWS_IN_PAGE = 20000;
@@ -114,10 +120,17 @@ function estimatedRows(values) {
 }
 
 function showMessage(name, text) {
+  if (messages[name].textContent === text) return;
   messages[name].textContent = text;
   const target = name === "materials" ? $("materials") : fields[name];
   if (text === "") target.removeAttribute("aria-invalid");
   else target.setAttribute("aria-invalid", "true");
+}
+
+// The line under the form, which is read out as it changes.
+function showStatus(text) {
+  const status = $("status");
+  if (status.textContent !== text) status.textContent = text;
 }
 
 // Each field on its own, the others standing in with values the command line takes:
@@ -134,122 +147,325 @@ function checkEachField(values) {
   return refused;
 }
 
+// HTML text: a part built anew goes into the page as one piece of markup, which the
+// browser's parser builds faster than scripts build the same nodes one by one. A
+// part that changed only in its texts keeps its nodes and takes the new texts: as
+// one types, most of the report, the table and the chart stays as it was.
+const escapes = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" };
+const escaped = (text) => text.replace(/[&<>"]/g, (c) => escapes[c]);
+const textNodesOf = (element) => [...element.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE);
+
+// What is in the page now, so that a part whose text is unchanged is left alone.
+const shown = { cells: null, records: [], csv: null, table: null, svg: null, chart: null, chartRefusal: null };
+
+// The report, a record to a line. ASCII runs are text, which a monospaced face sets
+// one cell to a character; every other character (full-width, or a half-width
+// katakana that may come from another face) is a box of its own cells. cells holds,
+// for each character, its width ('1' or '2') and the character, every one of them
+// in the Basic Multilingual Plane, so a line ends at "1\n" (no character's width
+// is a line end). A record's shape is its boxes and where its runs stand; its runs
+// are the texts between them, the line end in the last.
+// The lines of cells; a line that is the same as the shown record's at its place is
+// that record's own text.
+function linesOfCells(cells, shownRecords) {
+  const lines = [];
+  for (let at = 0; at < cells.length;) {
+    const before = shownRecords[lines.length];
+    if (before !== undefined && cells.startsWith(before.cells, at) &&
+        (before.cells.endsWith("1\n") || at + before.cells.length === cells.length)) {
+      lines.push(before.cells);
+      at += before.cells.length;
+      continue;
+    }
+    const end = cells.indexOf("1\n", at);
+    const next = end < 0 ? cells.length : end + 2;
+    lines.push(cells.slice(at, next));
+    at = next;
+  }
+  return lines;
+}
+
+function recordOf(cells) {
+  let shape = "";
+  const runs = [];
+  let run = null;
+  for (let i = 1; i < cells.length; i += 2) {
+    const code = cells.charCodeAt(i);
+    if (code === 0x0d) continue;
+    if (code < 0x80) {
+      if (run === null) {
+        run = "";
+        shape += "\u0000";
+      }
+      run += cells[i];
+      continue;
+    }
+    if (run !== null) runs.push(run);
+    run = null;
+    shape += cells[i - 1] + cells[i];
+  }
+  if (run !== null) runs.push(run);
+  return { cells, shape, runs, element: null, texts: null };
+}
+
+function recordHtml({ shape, runs }) {
+  let html = '<span class="record">';
+  let run = 0;
+  for (let i = 0; i < shape.length; ++i) {
+    if (shape[i] === "\u0000") html += escaped(runs[run++]);
+    else {
+      html += shape[i] === "2" ? '<span class="full">' : '<span class="half">';
+      html += shape[++i] + "</span>";
+    }
+  }
+  return html + "</span>";
+}
+
+function showReport(cells) {
+  if (cells === shown.cells) return;
+  shown.cells = cells;
+  const report = $("report");
+  const old = shown.records;
+  const lines = linesOfCells(cells, old);
+  if (old.length !== lines.length) {
+    const records = lines.map(recordOf);
+    report.innerHTML = records.map(recordHtml).join("");
+    [...report.children].forEach((element, i) => {
+      records[i].element = element;
+      records[i].texts = textNodesOf(element);
+    });
+    shown.records = records;
+    return;
+  }
+  const rebuilt = [];
+  lines.forEach((line, i) => {
+    const before = old[i];
+    if (line === before.cells) return;
+    const record = recordOf(line);
+    old[i] = record;
+    if (record.shape !== before.shape) {
+      record.element = before.element;
+      rebuilt.push(i);
+      return;
+    }
+    record.element = before.element;
+    record.texts = before.texts;
+    record.runs.forEach((run, j) => {
+      if (run !== before.runs[j]) record.texts[j].data = run;
+    });
+  });
+  if (rebuilt.length === 0) return;
+  const holder = document.createElement("pre");
+  holder.innerHTML = rebuilt.map((i) => recordHtml(old[i])).join("");
+  [...holder.children].forEach((element, j) => {
+    const record = old[rebuilt[j]];
+    record.element.replaceWith(element);
+    record.element = element;
+    record.texts = textNodesOf(element);
+  });
+}
+
+// The table: the csv's header and rows, each field a cell of its own. A line with
+// an even count of quotes holds whole fields only, so such lines are records each.
+function showTable(csvText) {
+  if (csvText === shown.csv) return;
+  shown.csv = csvText;
+  const lines = csvText.split("\n");
+  if (lines.at(-1) === "") lines.pop();
+  const old = shown.table;
+  const evenQuotes = (line) => !line.includes('"') || (line.match(/"/g).length & 1) === 0;
+  if (old !== null && old.lines.length === lines.length && lines[0] === old.lines[0] && lines.every(evenQuotes)) {
+    const changed = [];
+    lines.forEach((line, i) => {
+      if (line !== old.lines[i]) changed.push([i, parseCsv(line)[0]]);
+    });
+    if (changed.every(([i, row]) => row.length === old.rows[i].length)) {
+      for (const [i, row] of changed) {
+        row.forEach((value, column) => {
+          if (value === old.rows[i][column]) return;
+          const cell = old.cells[i][column];
+          if (cell.firstChild !== null) cell.firstChild.data = value;
+          else cell.textContent = value;
+        });
+        old.rows[i] = row;
+      }
+      old.lines = lines;
+      return;
+    }
+  }
+  const rows = parseCsv(csvText);
+  const [header, ...body] = rows;
+  const textColumns = header.map((name) => name === "name");
+  const open = (tag, column) => (textColumns[column] ? `<${tag} class="text">` : `<${tag}>`);
+  let html = "<table><thead><tr>";
+  header.forEach((name, column) => {
+    html += (textColumns[column] ? '<th scope="col" class="text">' : '<th scope="col">') + escaped(name) + "</th>";
+  });
+  html += "</tr></thead><tbody>";
+  for (const row of body) {
+    html += "<tr>";
+    row.forEach((value, column) => {
+      html += open("td", column) + escaped(value) + "</td>";
+    });
+    html += "</tr>";
+  }
+  const table = $("table");
+  table.innerHTML = html + "</tbody></table>";
+  shown.table = lines.every(evenQuotes) && lines.length === rows.length
+    ? { lines, rows, cells: [...table.querySelectorAll("tr")].map((row) => [...row.cells]) }
+    : null;
+}
+
+// The svg as the program writes it, inline: the HTML parser takes an svg element
+// as it stands, so the text from its start tag on is the chart. The program writes
+// each of the root's children from the start of a line of its own; a line that is
+// one whole child of the root is the element it was, or the new one in its place.
+function chartLines(svgText) {
+  const lines = svgText.slice(svgText.indexOf("<svg")).split("\n");
+  let depth = 0;
+  let child = 0;
+  return lines.map((text) => {
+    let opens = 0;
+    let closes = 0;
+    for (let at = text.indexOf("<"); at >= 0; at = text.indexOf("<", at + 1)) {
+      const next = text.charCodeAt(at + 1);
+      if (next === 0x2f) ++closes;  // </
+      else if ((next | 0x20) >= 0x61 && (next | 0x20) <= 0x7a) ++opens;
+    }
+    for (let at = text.indexOf("/>"); at >= 0; at = text.indexOf("/>", at + 2)) ++closes;
+    const line = { text, child: depth === 1 && opens > 0 ? child++ : -1, whole: depth === 1 && opens === closes };
+    depth += opens - closes;
+    return line;
+  });
+}
+
+// A line of one element, <name attributes/> or <name attributes>text</name>, with no
+// character reference in it: its name, its attributes and its text.
+const lineElement = /^<([a-zA-Z][\w-]*)((?:\s+[\w:-]+="[^"&<]*")*)\s*(?:\/>|>([^<&]*)<\/\1>)$/;
+const lineAttribute = /([\w:-]+)="([^"]*)"/g;
+function elementOf(text) {
+  const parts = lineElement.exec(text);
+  if (parts === null) return null;
+  const attributes = [...parts[2].matchAll(lineAttribute)];
+  // A prefixed name is in a namespace of its own, which the parser gives it.
+  if (attributes.some(([, name]) => name.includes(":"))) return null;
+  return { name: parts[1], attributes, text: parts[3] ?? null };
+}
+
+// Makes element what line says in place of what it said before, when the two differ
+// only in their attributes' values and their text. Gives whether it could.
+function changedInPlace(element, before, line) {
+  const then = elementOf(before);
+  const now = elementOf(line);
+  if (then === null || now === null || then.name !== now.name || (then.text === null) !== (now.text === null) ||
+      then.attributes.length !== now.attributes.length ||
+      !then.attributes.every((attribute, i) => attribute[1] === now.attributes[i][1])) {
+    return false;
+  }
+  now.attributes.forEach(([, name, value], i) => {
+    if (value !== then.attributes[i][2]) element.setAttribute(name, value);
+  });
+  if (now.text !== then.text) element.textContent = now.text;
+  return true;
+}
+
+function showChart(svgText, refusal) {
+  if (svgText === shown.svg && refusal === shown.chartRefusal) return;
+  shown.svg = svgText;
+  shown.chartRefusal = refusal;
+  const chart = $("chart");
+  if (refusal !== "") {
+    shown.chart = null;
+    chart.innerHTML = `<p class="message">${escaped(refusal)}</p>`;
+    return;
+  }
+  const lines = chartLines(svgText);
+  const old = shown.chart;
+  if (old !== null && old.lines.length === lines.length) {
+    const inPlace = (line) => line.whole && line.child >= 0;
+    if (lines.every((line, i) => line.text === old.lines[i].text ||
+                                 (inPlace(line) && inPlace(old.lines[i]) && line.child === old.lines[i].child))) {
+      const parsed = lines.filter((line, i) => line.text !== old.lines[i].text &&
+        !changedInPlace(old.children[line.child], old.lines[i].text, line.text));
+      const holder = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+      holder.innerHTML = parsed.map((line) => line.text).join("\n");
+      const fresh = [...holder.children];
+      if (fresh.length === parsed.length) {
+        parsed.forEach((line, j) => {
+          old.children[line.child].replaceWith(fresh[j]);
+          old.children[line.child] = fresh[j];
+        });
+        old.lines = lines;
+        labelChart(old.svg);
+        return;
+      }
+    }
+  }
+  chart.innerHTML = lines.map((line) => line.text).join("\n");
+  const svg = chart.firstElementChild;
+  svg.setAttribute("role", "img");
+  labelChart(svg);
+  shown.chart = { lines, svg, children: [...svg.children] };
+}
+
+function labelChart(svg) {
+  const title = svg.querySelector("title");
+  if (title) svg.setAttribute("aria-label", title.textContent);
+}
+
+function forgetShown() {
+  Object.assign(shown, { cells: null, records: [], csv: null, table: null, svg: null, chart: null, chartRefusal: null });
+}
+
 function clearResults() {
   latest = null;
+  forgetShown();
   $("report").replaceChildren();
   $("table").replaceChildren();
   $("chart").replaceChildren();
   for (const id of ["download-csv", "download-json", "download-svg", "print-report"]) $(id).disabled = true;
 }
 
-// ASCII runs are text, which a monospaced face sets one cell to a character; every
-// other character (full-width, or a half-width katakana that may come from another
-// face) is a box of its own cells.
-function showReport(cells) {
-  const report = $("report");
-  const pieces = document.createDocumentFragment();
-  const characters = [...cells];
-  let run = "";
-  for (let i = 0; i + 1 < characters.length; i += 2) {
-    const character = characters[i + 1];
-    if (character === "\r") continue;
-    if (character < "\u0080") {
-      run += character;
-      continue;
-    }
-    if (run !== "") pieces.append(run);
-    run = "";
-    const cell = document.createElement("span");
-    cell.className = characters[i] === "2" ? "full" : "half";
-    cell.textContent = character;
-    pieces.append(cell);
-  }
-  if (run !== "") pieces.append(run);
-  report.replaceChildren(pieces);
-}
-
-function showTable(csvText) {
-  const [header, ...rows] = parseCsv(csvText);
-  const table = document.createElement("table");
-  const textColumns = new Set(["name"]);
-  const head = table.createTHead().insertRow();
-  for (const name of header) {
-    const cell = document.createElement("th");
-    cell.scope = "col";
-    cell.textContent = name;
-    if (textColumns.has(name)) cell.className = "text";
-    head.append(cell);
-  }
-  const body = table.createTBody();
-  for (const row of rows) {
-    const line = body.insertRow();
-    row.forEach((value, column) => {
-      const cell = line.insertCell();
-      cell.textContent = value;
-      if (textColumns.has(header[column])) cell.className = "text";
-    });
-  }
-  $("table").replaceChildren(table);
-}
-
-function showChart(svgText, refusal) {
-  const chart = $("chart");
-  if (refusal !== "") {
-    const note = document.createElement("p");
-    note.className = "message";
-    note.textContent = refusal;
-    chart.replaceChildren(note);
-    return;
-  }
-  const document_ = new DOMParser().parseFromString(svgText, "image/svg+xml");
-  const svg = document.importNode(document_.documentElement, true);
-  svg.setAttribute("role", "img");
-  const title = svg.querySelector("title");
-  if (title) svg.setAttribute("aria-label", title.textContent);
-  chart.replaceChildren(svg);
-}
-
-// Calculates what the form asks for. Gives the time the program took, in ms.
+// Calculates what the form asks for: one run of the program gives the csv, the
+// report and the chart.
 function recalculate() {
   const values = formValues();
   const args = requestOf(values);
-  const started = performance.now();
-  $("status").textContent = "";
+  showStatus("");
   if (estimatedRows(values) > MOST_ROWS_IN_PAGE) {
     clearResults();
     for (const name of Object.keys(messages)) showMessage(name, "");
     showMessage("maxTemperature",
       `表が大きすぎてページには載せられません（${MOST_ROWS_IN_PAGE} 行まで）。コマンドラインで計算してください。\n` +
       `Too many rows for the page (at most ${MOST_ROWS_IN_PAGE}); the command line writes them.`);
-    return 0;
+    return;
   }
-  const csv = run([...args, "-f", "csv"]);
-  if (csv.status === 2) {
+  const results = program.run(["thermexp", FORM_RESULTS, ...args]);
+  const output = (descriptor) => results.output.get(descriptor) ?? new Uint8Array();
+  if (results.status === 2) {
     clearResults();
-    if (!checkEachField(values)) $("status").textContent = refusalOf(csv.stderr);
-    return performance.now() - started;
+    if (!checkEachField(values)) showStatus(refusalOf(utf8.decode(output(STANDARD_ERROR))));
+    return;
   }
   for (const name of Object.keys(messages)) showMessage(name, "");
-  if (csv.status !== 0) {
+  if (results.status !== 0) {
     // The math failure report, as the program writes it.
     clearResults();
-    const report = run([...args, "-f", "report"]);
-    showReport(report.cells);
-    $("status").textContent = `計算できません。Cannot calculate: ${utf8.decode(csv.stdout).trim()}`;
-    return performance.now() - started;
+    showReport(utf8.decode(output(CELLS)));
+    showStatus(`計算できません。Cannot calculate: ${utf8.decode(output(STANDARD_OUTPUT)).trim()}`);
+    return;
   }
-  const report = run([...args, "-f", "report"]);
-  const svg = run([...args, "-f", "svg"]);
-  const took = performance.now() - started;
-  showReport(report.cells);
-  showTable(utf8.decode(csv.stdout));
-  showChart(utf8.decode(svg.stdout), svg.status === 0 ? "" : refusalOf(svg.stderr));
-  latest = { args, csv: csv.stdout, svg: svg.status === 0 ? svg.stdout : null };
+  const csv = output(FORM_CSV);
+  const svg = output(FORM_SVG);
+  const chartRefusal = refusalOf(utf8.decode(output(FORM_CHART_REFUSAL)));
+  showReport(utf8.decode(output(CELLS)));
+  showTable(utf8.decode(csv));
+  showChart(utf8.decode(svg), chartRefusal);
+  latest = { args, csv, svg: chartRefusal === "" ? svg : null };
   $("download-csv").disabled = false;
   $("download-json").disabled = false;
   $("download-svg").disabled = latest.svg === null;
   $("print-report").disabled = false;
-  return took;
 }
 
 function download(bytes, name, type) {
@@ -288,10 +504,7 @@ async function start() {
   recalculate();
   performance.mark("first-result");
   document.documentElement.dataset.ready = "true";
-  $("request").addEventListener("input", () => {
-    const took = recalculate();
-    document.documentElement.dataset.lastRecalculation = String(took);
-  });
+  $("request").addEventListener("input", recalculate);
   $("request").addEventListener("submit", (event) => event.preventDefault());
   $("download-csv").addEventListener("click", () => download(latest.csv, "thermexp.csv", "text/csv"));
   $("download-json").addEventListener("click", () =>
