@@ -99,9 +99,23 @@ def main():
         # One key at a time, its echo read before the next, as a person types: so
         # Ctrl-C's flush of the terminal's output finds no echo still waiting.
         echoed = b""
-        for character in key:
+        for index, character in enumerate(key):
             os.write(master, character.encode("utf-8"))
             echoed += drain(master, 0.01)
+            # A key that hands the program a read (Enter, Ctrl-D) is followed by the
+            # next only once the program has answered it and waits again, as the
+            # page's program does before the page takes the next key: otherwise,
+            # on a loaded machine, the next key's echo could come before the
+            # program's answer.
+            if character in "\r\n\x04" and index + 1 < len(key):
+                settle = time.monotonic() + WAIT_LIMIT
+                while time.monotonic() < settle:
+                    echoed += drain(master, 0.02)
+                    # Ended: left to the wait above to reap and tell.
+                    if os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT):
+                        break
+                    if waits_for_terminal(pid) and not select.select([master], [], [], 0.05)[0]:
+                        break
     if ended is None:
         os.kill(pid, 9)
         _, ended = os.waitpid(pid, 0)
