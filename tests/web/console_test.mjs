@@ -113,10 +113,16 @@ async function typeKeys(keys) {
   };
   const named = { "\r": "Enter", "\x7f": "Backspace", "\x03": "Control+c", "\x04": "Control+d",
                   "\x15": "Control+u" };
-  for (const key of keys) {
+  const answered = (count) => page.waitForFunction((c) => window.thermexpConsole.waits > c ||
+                                                          window.thermexpConsole.state === "ended", count);
+  for (const [index, key] of [...keys].entries()) {
     if (named[key]) {
       await flush();
+      // An Enter or a Ctrl-D inside a group hands the program a read: the next key
+      // waits until the program has answered it, as the native run's keys do.
+      const count = await waits();
       await page.keyboard.press(named[key]);
+      if ((key === "\r" || key === "\x04") && index + 1 < [...keys].length) await answered(count);
     } else text += key;
   }
   await flush();
