@@ -1,4 +1,5 @@
 #include "textio/platform.h"
+#include "textio/failures.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,8 +9,6 @@
 #include <string_view>
 #include <utility>
 
-#include "textio/channel.h"
-#include "textio/program_end.h"
 
 namespace textio {
 
@@ -21,7 +20,7 @@ std::string printJobText;
 // of a record piece its channel and that channel's line state when it was collected.
 struct Piece {
   std::size_t end;
-  Channel* record;
+  const RecordOwner* record;  // the owner's copy in owners, or none
   bool lineOpen;
 };
 
@@ -36,6 +35,7 @@ struct Collection {
   std::size_t pieceCount = 0;
   unsigned char bytes[collectionRoom];
   Piece pieces[pieceRoom];
+  RecordOwner owners[pieceRoom];
 };
 Collection collected;
 
@@ -60,32 +60,35 @@ void writePieces(int handle, const unsigned char* bytes, std::size_t length, con
     const Piece failed = pieces[piece];
     const WriteOutcome outcome = outcomeOf(result);
     if (failed.record != nullptr && outcome != WriteOutcome::Done) {
-      failed.record->lineOpen = failed.lineOpen;
-      reportRunTimeFailure(outcome == WriteOutcome::DeviceFull ? failure::deviceFull
-                                                               : failure::accessDenied,
-                           StatementWord::Write, failed.record->name);
+      *failed.record->lineOpen = failed.lineOpen;
+      failed.record->reportFailure(outcome == WriteOutcome::DeviceFull ? failure::deviceFull
+                                                                       : failure::accessDenied,
+                                   failed.record->name);
     }
     done = failed.end;
   }
 }
 
-void collectPiece(int handle, const unsigned char* bytes, std::size_t count, Channel* record) {
+void collectPiece(int handle, const unsigned char* bytes, std::size_t count,
+                  const RecordOwner* record) {
   if (count == 0) return;
   if (handle == standardPrinter) printJobText.append(reinterpret_cast<const char*>(bytes), count);
   Collection& c = collected;
   if (c.handle != handle || count > collectionRoom - c.length || c.pieceCount == pieceRoom)
     writeCollectedOutput();
-  const Piece piece{c.length + count, record, record != nullptr && record->lineOpen};
+  const bool lineOpen = record != nullptr && *record->lineOpen;
   if (count > collectionRoom) {
     // More than the collection holds: out at once, as a piece of its own.
-    const Piece alone{count, piece.record, piece.lineOpen};
+    const Piece alone{count, record, lineOpen};
     writePieces(handle, bytes, count, &alone);
     return;
   }
+  const RecordOwner* kept = nullptr;
+  if (record != nullptr) kept = &(c.owners[c.pieceCount] = *record);
   c.handle = handle;
   std::memcpy(c.bytes + c.length, bytes, count);
   c.length += count;
-  c.pieces[c.pieceCount++] = piece;
+  c.pieces[c.pieceCount++] = Piece{c.length, kept, lineOpen};
 }
 
 }  // namespace
@@ -127,8 +130,9 @@ WriteOutcome writeAll(int handle, std::string_view bytes) {
   return writeAll(handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-void collectRecordBytes(Channel& channel, const unsigned char* bytes, std::size_t count) {
-  collectPiece(channel.handle, bytes, count, &channel);
+void collectRecordBytes(int handle, const RecordOwner& owner, const unsigned char* bytes,
+                        std::size_t count) {
+  collectPiece(handle, bytes, count, &owner);
 }
 
 void collect(int handle, const unsigned char* bytes, std::size_t count) {

@@ -129,7 +129,6 @@ enum class WriteOutcome { Done, DeviceFull, AccessDenied };
 WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count);
 WriteOutcome writeAll(int handle, std::string_view bytes);
 
-struct Channel;
 
 // Output collected for one handle at a time and written in one go (completed as
 // writeAll completes it) at the next wait: before a read that must wait on the
@@ -143,7 +142,16 @@ struct Channel;
 // - other bytes (line ends, the pause's and the stop's texts, notices): a failed
 //   write drops the rest of that piece, and output goes on.
 // Any other error drops the rest of the piece it falls in.
-void collectRecordBytes(Channel& channel, const unsigned char* bytes, std::size_t count);
+// Who a record piece belongs to: its channel's line flag (put back, on a failed
+// write, to what it was when the piece was collected), the channel's name, and the
+// report that ends the program for it.
+struct RecordOwner {
+  bool* lineOpen;
+  const char* name;
+  void (*reportFailure)(int failure, const char* name);  // does not return
+};
+void collectRecordBytes(int handle, const RecordOwner& owner, const unsigned char* bytes,
+                        std::size_t count);
 void collect(int handle, const unsigned char* bytes, std::size_t count);
 void collect(int handle, std::string_view bytes);
 // Writes what is collected now.

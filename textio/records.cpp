@@ -6,6 +6,7 @@
 #include <string>
 
 #include "textio/platform.h"
+#include "textio/program_end.h"
 #include "textio/real_text.h"
 
 namespace textio {
@@ -37,7 +38,10 @@ void writePiece(Channel& channel) {
   channel.recordStarted = true;
   // The buffer now holds output, not input.
   channel.inputPosition = channel.inputCount = 0;
-  collectRecordBytes(channel, out, length);
+  const RecordOwner owner{&channel.lineOpen, channel.name, [](int failure, const char* name) {
+                            reportRunTimeFailure(failure, StatementWord::Write, name);
+                          }};
+  collectRecordBytes(channel.handle, owner, out, length);
   channel.recordLength = 0;
 }
 
