@@ -91,6 +91,7 @@ void setUpConsole() {
   printer = Channel{standardPrinter, "PRN"};
   connected = false;
   discardCollectedOutput();
+  discardMovedBackInput();
   takePrintJobText();
   Platform& os = platform();
   splitConsole = !os.isCharacterDevice(standardInput) || !os.isCharacterDevice(standardOutput);

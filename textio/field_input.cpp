@@ -99,7 +99,7 @@ int readBlock(Channel& input) {
   std::size_t kept = length;
   while (kept > 0 && (block[kept - 1] == controlZ || block[kept - 1] == 0)) --kept;
   if (kept < length && !standardInputIsTerminal())
-    platform().unread(standardInput, block + kept, length - kept);
+    moveBackInput(block + kept, length - kept);
   length = kept;
 
   if (length == 0) return failure::endOfInput;

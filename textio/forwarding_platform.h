@@ -19,9 +19,6 @@ class ForwardingPlatform : public Platform {
     return inner_.read(handle, buffer, size);
   }
   bool readIsServed(int handle, std::size_t size) override { return inner_.readIsServed(handle, size); }
-  void unread(int handle, const unsigned char* bytes, std::size_t count) override {
-    inner_.unread(handle, bytes, count);
-  }
   std::string typedInput(const unsigned char* given, std::size_t count) override {
     return inner_.typedInput(given, count);
   }

@@ -1,6 +1,7 @@
 #include "textio/platform.h"
 #include "textio/failures.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,12 @@ struct Collection {
   RecordOwner owners[pieceRoom];
 };
 Collection collected;
+
+// Bytes of standard input given back: a file's end marks, which must be met again by
+// the next read so that the file stays ended. A block gives back at most its own
+// bytes, so twice a record's room is never filled.
+unsigned char movedBack[std::size_t{2} * 132];
+std::size_t movedBackLength = 0;
 
 WriteOutcome outcomeOf(const TransferResult& failed) {
   if (failed.error == ENOSPC || failed.error == EDQUOT) return WriteOutcome::DeviceFull;
@@ -160,9 +167,33 @@ void discardCollectedOutput() {
 }
 
 TransferResult readInput(int handle, unsigned char* buffer, std::size_t size) {
-  if (collected.length > 0 && !current->readIsServed(handle, size)) writeCollectedOutput();
-  return current->read(handle, buffer, size);
+  std::size_t given = 0;
+  if (handle == standardInput && movedBackLength > 0) {
+    given = std::min(size, movedBackLength);
+    std::memcpy(buffer, movedBack, given);
+    std::memmove(movedBack, movedBack + given, movedBackLength - given);
+    movedBackLength -= given;
+    if (given == size) return {static_cast<long>(given), 0};
+  }
+  if (collected.length > 0 && !current->readIsServed(handle, size - given))
+    writeCollectedOutput();
+  const TransferResult rest = current->read(handle, buffer + given, size - given);
+  if (given == 0) return rest;
+  return {static_cast<long>(given) + std::max(rest.count, 0L), 0};
 }
+
+void moveBackInput(const unsigned char* bytes, std::size_t count) {
+  count = std::min(count, sizeof movedBack - movedBackLength);
+  std::memmove(movedBack + count, movedBack, movedBackLength);
+  std::memcpy(movedBack, bytes, count);
+  movedBackLength += count;
+}
+
+std::string_view movedBackInput() {
+  return {reinterpret_cast<const char*>(movedBack), movedBackLength};
+}
+
+void discardMovedBackInput() { movedBackLength = 0; }
 
 std::string takePrintJobText() { return std::exchange(printJobText, std::string()); }
 

@@ -48,17 +48,15 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // One read of at most size bytes. Bytes given back with unread come first.
+  // One read of at most size bytes.
   virtual TransferResult read(int handle, unsigned char* buffer, std::size_t size) = 0;
   // Whether a read of size bytes would be given whole without waiting on the system
-  // (by bytes moved back or read ahead). A platform that cannot tell says no.
+  // (by bytes read ahead). A platform that cannot tell says no.
   virtual bool readIsServed(int handle, std::size_t size) {
     static_cast<void>(handle);
     static_cast<void>(size);
     return false;
   }
-  // The next read of the handle gives these bytes again, before anything else.
-  virtual void unread(int handle, const unsigned char* bytes, std::size_t count) = 0;
   // The bytes that were typed for the first count of the bytes that the last read of
   // standard input gave (at given): the bytes themselves, unless the platform
   // converted what was typed.
@@ -158,9 +156,18 @@ void collect(int handle, std::string_view bytes);
 void writeCollectedOutput();
 // Forgets what is collected, unwritten: for a console set up afresh.
 void discardCollectedOutput();
-// One read through the platform, what is collected written first unless the read
-// is served without waiting.
+// One read: of standard input, the bytes moved back come first, and a read through
+// the platform fills the room they leave, as a read from the moved-back position of
+// a file would (where that read ends or fails, they are given alone); what is
+// collected is written first unless the read is served without waiting.
 TransferResult readInput(int handle, unsigned char* buffer, std::size_t size);
+// Gives bytes of standard input back: the next readInput of it gives them first,
+// before bytes moved back earlier. At most one block's worth is kept.
+void moveBackInput(const unsigned char* bytes, std::size_t count);
+// The bytes moved back and not yet read again.
+std::string_view movedBackInput();
+// Forgets them: for a console set up afresh.
+void discardMovedBackInput();
 
 // The bytes given to writeAll for the printer since the last call: the text of the
 // print job, as the records made it, whether it was taken or not.

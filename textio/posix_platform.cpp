@@ -166,32 +166,11 @@ class PosixPlatform final : public Platform {
   }
 
   TransferResult read(int handle, unsigned char* buffer, std::size_t size) override {
-    // Bytes moved back come first, followed by what one read of the remaining room
-    // gives, as a read from the moved-back position of a file would.
-    std::size_t given = std::min(size, unreadLength_);
-    if (given > 0) {
-      std::memcpy(buffer, unread_, given);
-      std::memmove(unread_, unread_ + given, unreadLength_ - given);
-      unreadLength_ -= given;
-      if (given == size) return {static_cast<long>(given), 0};
-    }
-    TransferResult rest = readRoom(handle, buffer + given, size - given);
+    TransferResult got = readRoom(handle, buffer, size);
     // A terminal that has hung up reads as ended or failing, and is no longer one.
-    if (rest.count <= 0 && handle == standardInput && terminal_[standardInput])
+    if (got.count <= 0 && handle == standardInput && terminal_[standardInput])
       terminal_[standardInput] = isatty(standardInput) == 1;
-    if (rest.count < 0) return given > 0 ? TransferResult{static_cast<long>(given), 0} : rest;
-    return {static_cast<long>(given) + rest.count, 0};
-  }
-
-  bool readIsServed(int handle, std::size_t size) override {
-    return handle == standardInput && size <= unreadLength_;
-  }
-
-  void unread(int, const unsigned char* bytes, std::size_t count) override {
-    count = std::min(count, sizeof unread_ - unreadLength_);
-    std::memmove(unread_ + count, unread_, unreadLength_);
-    std::memcpy(unread_, bytes, count);
-    unreadLength_ += count;
+    return got;
   }
 
   TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override {
@@ -641,10 +620,8 @@ class PosixPlatform final : public Platform {
   bool interruptIgnoredAtStart_ = false;
   bool quitIgnoredAtStart_ = false;
   sigset_t maskAtStart_{};
-  unsigned char unread_[2 * 132] = {};
   bool terminal_[3] = {isatty(standardInput) == 1, isatty(standardOutput) == 1,
                        isatty(standardError) == 1};
-  std::size_t unreadLength_ = 0;
   std::string layoutFilter_;
   pid_t spooler_ = -1;
   int spoolerInput_ = -1;

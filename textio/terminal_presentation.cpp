@@ -25,8 +25,6 @@ TerminalPresentation::TerminalPresentation(Platform& wrapped, bool utf8Locale)
   errors_.convert = utf8Locale && errors_.terminal;
   printer_.convert = inner().printerIsSpooler();
   convertInput_ = utf8Locale && inner().isCharacterDevice(standardInput);
-  // The typed origins are kept for converted input only.
-  if (convertInput_) std::fill(std::begin(typedStart_), std::end(typedStart_), unknownStart);
 }
 
 TerminalPresentation::Output* TerminalPresentation::outputFor(int handle) {
@@ -42,7 +40,7 @@ TerminalPresentation::Output* TerminalPresentation::outputFor(int handle) {
 }
 
 TransferResult TerminalPresentation::fill() {
-  aheadStart_ = aheadEnd_ = unreadRoom;
+  aheadStart_ = aheadEnd_ = 0;
   lastReadCount_ = 0;
   TransferResult got = inner().read(standardInput, raw_, sizeof raw_);
   if (got.error != 0 || got.count <= 0) return got;
@@ -67,48 +65,22 @@ TransferResult TerminalPresentation::read(int handle, unsigned char* buffer, std
   }
   const std::size_t count = std::min(size, aheadEnd_ - aheadStart_);
   std::memcpy(buffer, ahead_ + aheadStart_, count);
-  // What typedInput needs of this read, kept whatever is moved back later.
+  // What typedInput needs of this read, kept while the read-ahead moves on.
   std::memcpy(lastGiven_, ahead_ + aheadStart_, count);
   std::copy(typedStart_ + aheadStart_, typedStart_ + aheadStart_ + count, lastStarts_);
   lastStarts_[count] = aheadStart_ + count < aheadEnd_ ? typedStart_[aheadStart_ + count] : rawLength_;
-  lastBegunBefore_ = aheadStart_ > unreadRoom && typedStart_[aheadStart_] != unknownStart &&
-                     typedStart_[aheadStart_ - 1] == typedStart_[aheadStart_];
+  lastBegunBefore_ = aheadStart_ > 0 && typedStart_[aheadStart_ - 1] == typedStart_[aheadStart_];
   lastReadCount_ = count;
   aheadStart_ += count;
   return {static_cast<long>(count), 0};
 }
 
-void TerminalPresentation::unread(int handle, const unsigned char* bytes, std::size_t count) {
-  if (handle != standardInput || !convertInput_) {
-    inner().unread(handle, bytes, count);
-    return;
-  }
-  // The bytes just given, given back: they are still in front, with their origins.
-  if (count <= aheadStart_ && std::memcmp(ahead_ + aheadStart_ - count, bytes, count) == 0) {
-    aheadStart_ -= count;
-    return;
-  }
-  if (count > aheadStart_) {
-    // Not enough room in front: move what waits to the back end of the room.
-    std::size_t waiting = std::min(aheadEnd_ - aheadStart_, sizeof ahead_ - unreadRoom);
-    count = std::min(count, unreadRoom);
-    std::memmove(ahead_ + unreadRoom, ahead_ + aheadStart_, waiting);
-    std::copy(typedStart_ + aheadStart_, typedStart_ + aheadStart_ + waiting,
-              typedStart_ + unreadRoom);
-    aheadStart_ = unreadRoom;
-    aheadEnd_ = unreadRoom + waiting;
-  }
-  aheadStart_ -= count;
-  std::memcpy(ahead_ + aheadStart_, bytes, count);
-  std::fill(typedStart_ + aheadStart_, typedStart_ + aheadStart_ + count, unknownStart);
-}
-
 std::string TerminalPresentation::typedInput(const unsigned char* given, std::size_t count) {
   if (!convertInput_) return inner().typedInput(given, count);
-  bool known = count <= lastReadCount_ && std::memcmp(lastGiven_, given, count) == 0;
-  for (std::size_t i = 0; known && i <= count; ++i) known = lastStarts_[i] != unknownStart;
+  const bool known = count <= lastReadCount_ && std::memcmp(lastGiven_, given, count) == 0;
   if (!known) {
-    // Bytes of no known typing: their UTF-8 form, a lead byte left at the end left out.
+    // Bytes that the last read did not give (bytes moved back, say) have no known
+    // typing: their UTF-8 form, a lead byte left at the end left out.
     std::string utf8(Cp932Decoder::outputCapacity(count), '\0');
     Cp932Decoder decoder;
     utf8.resize(decoder.decode(given, count, reinterpret_cast<unsigned char*>(utf8.data())));

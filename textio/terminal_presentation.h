@@ -30,7 +30,6 @@ class TerminalPresentation final : public ForwardingPlatform {
   TransferResult read(int handle, unsigned char* buffer, std::size_t size) override;
   // A read of a converted terminal is served while the read-ahead holds bytes.
   bool readIsServed(int handle, std::size_t size) override;
-  void unread(int handle, const unsigned char* bytes, std::size_t count) override;
   // At a converted terminal, the bytes that were typed for the first count CP932
   // bytes of the last read, found through the read-ahead's record of where each
   // CP932 byte came from; a character that count would split is left out whole.
@@ -71,10 +70,7 @@ class TerminalPresentation final : public ForwardingPlatform {
       Cp932Decoder::outputCapacity(presentedRunSize) + presentedRunSize;
 
   static constexpr std::size_t rawReadSize = 4096;  // a terminal's longest line
-  static constexpr std::size_t unreadRoom = std::size_t{2} * 132;
-  static constexpr std::size_t aheadSize = unreadRoom + Utf8Encoder::outputCapacity(rawReadSize);
-  // In typedStart_: a byte moved back by unread whose typed form is not known.
-  static constexpr std::size_t unknownStart = static_cast<std::size_t>(-1);
+  static constexpr std::size_t aheadSize = Utf8Encoder::outputCapacity(rawReadSize);
 
   // Fills the read-ahead from one read of the terminal; gives that read's result.
   TransferResult fill();
@@ -92,15 +88,14 @@ class TerminalPresentation final : public ForwardingPlatform {
   // The bytes of the last read of the terminal, as typed.
   unsigned char raw_[rawReadSize];
   std::size_t rawLength_ = 0;
-  // The CP932 bytes not yet given: [aheadStart_, aheadEnd_). Room in front takes
-  // bytes moved back by unread. The read-ahead is filled from unreadRoom on, and each
-  // byte there came from the typed bytes raw_[typedStart_[i], typedStart_[j]), where
-  // j is the next position with another start (rawLength_ at the end); the bytes of
-  // one character share their start.
+  // The CP932 bytes not yet given: [aheadStart_, aheadEnd_). The read-ahead is filled
+  // from its start, and each byte there came from the typed bytes
+  // raw_[typedStart_[i], typedStart_[j]), where j is the next position with another
+  // start (rawLength_ at the end); the bytes of one character share their start.
   unsigned char ahead_[aheadSize];
   std::size_t typedStart_[aheadSize];
-  std::size_t aheadStart_ = unreadRoom;
-  std::size_t aheadEnd_ = unreadRoom;
+  std::size_t aheadStart_ = 0;
+  std::size_t aheadEnd_ = 0;
   // The last read of handle 0: the bytes it gave, the typed start of each and of
   // the byte after them (rawLength_ at the end of the read-ahead), and whether its
   // first character began in the read before.

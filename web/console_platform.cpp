@@ -47,22 +47,9 @@ class PageConsole final : public textio::Platform {
  public:
   textio::TransferResult read(int handle, unsigned char* buffer, std::size_t size) override {
     if (handle != textio::standardInput) return {-1, EBADF};
-    if (!moved_.empty()) {
-      const std::size_t count = moved_.size() < size ? moved_.size() : size;
-      moved_.copy(reinterpret_cast<char*>(buffer), count);
-      moved_.erase(0, count);
-      return {static_cast<long>(count), 0};
-    }
     const ssize_t count = ::read(handle, buffer, size);
     if (count < 0) return {-1, errno};
     return {static_cast<long>(count), 0};
-  }
-  bool readIsServed(int handle, std::size_t size) override {
-    return handle == textio::standardInput && moved_.size() >= size;
-  }
-  void unread(int handle, const unsigned char* bytes, std::size_t count) override {
-    if (handle != textio::standardInput) return;
-    moved_.insert(0, reinterpret_cast<const char*>(bytes), count);
   }
   textio::TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override {
     if (handle != textio::standardOutput && handle != textio::standardError &&
@@ -113,7 +100,6 @@ class PageConsole final : public textio::Platform {
     writeOut(printerText, {reinterpret_cast<const char*>(text), made});
   }
 
-  std::string moved_;  // bytes moved back, given before the next read
   textio::Cp932Decoder printerDecoder_;
 };
 

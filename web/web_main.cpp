@@ -86,7 +86,6 @@ std::string cellsOf(std::string_view cp932) {
 class PagePlatform final : public textio::Platform {
  public:
   textio::TransferResult read(int, unsigned char*, std::size_t) override { return {0, 0}; }
-  void unread(int, const unsigned char*, std::size_t) override {}
   textio::TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override {
     std::string* kept = handle == textio::standardOutput ? section_
                         : handle == textio::standardError ? &error_

@@ -10,9 +10,10 @@
 //     of the input); L = 0 is a read of 0 bytes, L = 255 a read failing with EIO.
 // Statements run until the scripted input is used up, then one more.
 //
-// Invariants: each read asks standard input for at most 132 bytes; from a file the
-// trailing Ctrl-Z and NUL bytes of each block, and only those, go back at once, and
-// at a terminal nothing does; each status is 0, -1 or a failure number of the table
+// Invariants: a block is the bytes moved back and one read of standard input for the
+// room they leave of 132 bytes (none when they fill it); from a file the trailing
+// Ctrl-Z and NUL bytes of each block, and only those, go back at once, and at a
+// terminal nothing does; each status is 0, -1 or a failure number of the table
 // that a statement can give (6407 only at a terminal, 6500 exactly when a read
 // failed); a failure leaves the target as it was, but for an end or failed read
 // while skipping the rest of a line from a file; a statement that starts on a fresh
@@ -52,7 +53,7 @@ constexpr unsigned char controlZ = 0x1A;
 bool isEndMark(char byte) { return byte == static_cast<char>(controlZ) || byte == 0; }
 
 // The fake platform, with a record of what its scripted input still holds, kept by
-// the fake's own rules for reads and bytes moved back.
+// the fake's own rules for reads, and of what the text layer must hold moved back.
 class ScriptedInput : public testing_support::FakePlatform {
  public:
   struct Step {
@@ -84,25 +85,25 @@ class ScriptedInput : public testing_support::FakePlatform {
 
   textio::TransferResult read(int handle, unsigned char* buffer, std::size_t size) override {
     FUZZ_CHECK(handle == textio::standardInput, "a read of handle " + std::to_string(handle));
-    FUZZ_CHECK(size <= textio::recordBufferSize, "a read of " + std::to_string(size) + " bytes");
-    checkMovedBack();
+    // The text layer gives the bytes it moved back first and asks the platform only
+    // for the room of the block that they leave.
+    FUZZ_CHECK(textio::movedBackInput().empty(), "moved-back bytes left behind a read");
+    FUZZ_CHECK(size + movedBack_.size() == textio::recordBufferSize,
+               "a read of " + std::to_string(size) + " bytes behind " +
+                   std::to_string(movedBack_.size()) + " moved back");
     ++reads_;
     textio::TransferResult result = FakePlatform::read(handle, buffer, size);
-    // What the fake gave, by its rules: moved-back bytes first, then the front step.
-    std::string expected = movedBack_.substr(0, size);
-    movedBack_.erase(0, expected.size());
+    // What the fake gave, by its rules: the front step, at most size bytes of it.
+    std::string expected;
     int error = 0;
-    if (expected.size() < size && !left_.empty()) {
+    if (!left_.empty()) {
       Step& front = left_.front();
       if (front.kind != 1) {
-        if (expected.empty()) {
-          error = front.kind == failureStep ? EIO : 0;
-          if (error != 0) ++failedReads_;
-          left_.pop_front();
-        }
+        error = front.kind == failureStep ? EIO : 0;
+        left_.pop_front();
       } else {
-        const std::size_t count = std::min(size - expected.size(), front.bytes.size());
-        expected += front.bytes.substr(0, count);
+        const std::size_t count = std::min(size, front.bytes.size());
+        expected = front.bytes.substr(0, count);
         front.bytes.erase(0, count);
         if (front.bytes.empty()) left_.pop_front();
       }
@@ -111,37 +112,33 @@ class ScriptedInput : public testing_support::FakePlatform {
                    (error != 0 || (result.count == static_cast<long>(expected.size()) &&
                                    std::memcmp(buffer, expected.data(), expected.size()) == 0)),
                "the record of the scripted input went astray");
-    lastRead_ = expected;
+    // Behind moved-back bytes a failed read is not told: they come alone.
+    if (error != 0 && movedBack_.empty()) ++failedReads_;
+    const std::string block = movedBack_ + expected;
+    lastRead_ = block;
     // From a file, the block's trailing Ctrl-Z and NUL bytes go back at once.
-    std::size_t kept = expected.size();
-    while (kept > 0 && isEndMark(expected[kept - 1])) --kept;
-    if (!isCharacterDevice(textio::standardInput)) owedBack_ = expected.substr(kept);
+    std::size_t kept = block.size();
+    while (kept > 0 && isEndMark(block[kept - 1])) --kept;
+    movedBack_ = isCharacterDevice(textio::standardInput) ? std::string() : block.substr(kept);
     return result;
   }
 
-  void unread(int handle, const unsigned char* bytes, std::size_t count) override {
-    FUZZ_CHECK(handle == textio::standardInput);
-    const std::string given(reinterpret_cast<const char*>(bytes), count);
-    FUZZ_CHECK(
-        !owedBack_.empty() && given == owedBack_,
-        "moved back '" + escaped(given) + "', not the end marks '" + escaped(owedBack_) + "'");
-    owedBack_.clear();
-    movedBack_.insert(0, given);
-    FakePlatform::unread(handle, bytes, count);
-  }
-
+  // The bytes moved back are the end marks of the last block read, and only those. A
+  // read that they fill whole does not reach the platform and moves them all back.
   void checkMovedBack() const {
-    FUZZ_CHECK(owedBack_.empty(), "the end marks '" + escaped(owedBack_) + "' were not moved back");
+    FUZZ_CHECK(textio::movedBackInput() == movedBack_,
+               "moved back '" + escaped(std::string(textio::movedBackInput())) +
+                   "', not the end marks '" + escaped(movedBack_) + "'");
   }
+  bool nextReadServed() const { return movedBack_.size() >= textio::recordBufferSize; }
 
-  // Whether every read from now on ends the input: nothing is left, or only end
-  // marks come back, as a whole block or ahead of a read that gives no bytes.
+  // Whether every read from now on ends the input: only end marks come back, and
+  // nothing is left to read behind them, or they fill a whole block. (A step that
+  // ends a read behind them is taken by it: what follows that step is read next.)
   bool ended() const {
     for (char byte : movedBack_)
       if (!isEndMark(byte)) return false;
-    if (movedBack_.empty()) return left_.empty();
-    return movedBack_.size() >= textio::recordBufferSize || left_.empty() ||
-           left_.front().kind != 1;
+    return movedBack_.size() >= textio::recordBufferSize || left_.empty();
   }
 
   std::size_t reads() const { return reads_; }
@@ -152,9 +149,8 @@ class ScriptedInput : public testing_support::FakePlatform {
 
  private:
   std::deque<Step> left_;
-  std::string movedBack_;
-  std::string lastRead_;  // the bytes of the last read that gave any
-  std::string owedBack_;  // end marks of the last read not yet moved back
+  std::string movedBack_;  // what the text layer must hold moved back
+  std::string lastRead_;   // the bytes of the last block
   std::size_t reads_ = 0, failedReads_ = 0, scriptedBytes_ = 0, steps_ = 0;
 };
 
@@ -348,9 +344,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (int after = 0; after < 2; ++after) {
     const std::size_t readsBefore = fake.reads();
+    const bool served = fake.nextReadServed();
     FUZZ_CHECK(session.statement() == textio::endOfInputStatus,
                "a statement after the input's end");
-    FUZZ_CHECK(fake.reads() == readsBefore + 1,
+    FUZZ_CHECK(fake.reads() == readsBefore + (served ? 0 : 1),
                "a statement after the input's end read more than once");
   }
   FUZZ_CHECK(fake.reads() <= fake.scriptedBytes() + fake.steps() + 3,

@@ -86,35 +86,19 @@ void FakePlatform::setStartOutcome(const std::string& program, textio::StartOutc
 textio::TransferResult FakePlatform::read(int handle, unsigned char* buffer, std::size_t size) {
   ++reads;
   log.push_back("read " + std::to_string(handle) + " " + std::to_string(size));
-  if (handle != textio::standardInput) return {0, 0};
-  std::size_t given = std::min(size, movedBack.size());
-  std::memcpy(buffer, movedBack.data(), given);
-  movedBack.erase(0, given);
-  if (given == size || input.empty()) return {static_cast<long>(given), 0};
+  if (handle != textio::standardInput || size == 0 || input.empty()) return {0, 0};
   ReadStep& step = input.front();
   if (step.error != 0 || step.endOfInput) {
-    if (given > 0) return {static_cast<long>(given), 0};
     int error = step.error;
     input.pop_front();
     return error != 0 ? textio::TransferResult{-1, error} : textio::TransferResult{0, 0};
   }
-  std::size_t count = std::min(size - given, step.bytes.size());
+  std::size_t count = std::min(size, step.bytes.size());
   // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the bytes of a read, not a string
-  std::memcpy(buffer + given, step.bytes.data(), count);
+  std::memcpy(buffer, step.bytes.data(), count);
   step.bytes.erase(0, count);
   if (step.bytes.empty()) input.pop_front();
-  return {static_cast<long>(given + count), 0};
-}
-
-bool FakePlatform::readIsServed(int handle, std::size_t size) {
-  return handle == textio::standardInput && size <= movedBack.size();
-}
-
-void FakePlatform::unread(int handle, const unsigned char* bytes, std::size_t count) {
-  std::string given(reinterpret_cast<const char*>(bytes), count);
-  log.push_back("unread " + std::to_string(handle) + ": " + given);
-  if (handle != textio::standardInput) return;
-  movedBack.insert(0, given);
+  return {static_cast<long>(count), 0};
 }
 
 textio::TransferResult FakePlatform::write(int handle, const unsigned char* bytes,

@@ -39,8 +39,7 @@ class FakePlatform : public textio::Platform {
   void setTerminal(int handle, bool terminal);
 
   // Reads of handle 0 take steps from a queue. A read gives at most its size from
-  // the front step and leaves the rest of that step in front. Bytes given back by
-  // unread come first, followed by what the front step gives for the room left.
+  // the front step and leaves the rest of that step in front.
   void addInput(std::string bytes);
   void addReadFailure(int error);  // one read that fails with this errno
   void addEndOfInput();            // one read that gives 0 bytes
@@ -53,7 +52,7 @@ class FakePlatform : public textio::Platform {
   // would: a test sees everything written so far.
   std::string written(int handle) const;
   std::vector<std::string> writeCalls(int handle) const;
-  // One ordered log across handles: "read 0 SIZE", "unread 0: BYTES",
+  // One ordered log across handles: "read 0 SIZE",
   // "write H: BYTES", "write H failed ERRNO", "start PROGRAM", "endPrintJob",
   // "exit STATUS".
   const std::vector<std::string>& events() const;
@@ -89,8 +88,6 @@ class FakePlatform : public textio::Platform {
   std::size_t endPrintJobCount() const { return jobs.size(); }
 
   textio::TransferResult read(int handle, unsigned char* buffer, std::size_t size) override;
-  bool readIsServed(int handle, std::size_t size) override;
-  void unread(int handle, const unsigned char* bytes, std::size_t count) override;
   textio::TransferResult write(int handle, const unsigned char* bytes,
                                std::size_t count) override;
   bool isCharacterDevice(int handle) override;
@@ -118,7 +115,6 @@ class FakePlatform : public textio::Platform {
 
   std::map<int, bool> terminals;
   std::deque<ReadStep> input;
-  std::string movedBack;  // bytes given back by unread, read before the queue
   std::size_t reads = 0;
   std::map<int, std::vector<std::string>> calls;
   std::map<int, WriteRule> writeRules;

@@ -180,11 +180,7 @@ TEST_F(FieldInputTest, TrailingCtrlZAndNulAreGivenBack) {
   std::int32_t target = 0;
   EXPECT_EQ(0, textio::readField(choiceField, target, textio::OnFailure::ReturnStatus));
   EXPECT_EQ(5, target);
-  std::vector<std::string> unreads;
-  for (const std::string& event : fake.events()) {
-    if (event.rfind("unread", 0) == 0) unreads.push_back(event);
-  }
-  EXPECT_EQ(std::vector<std::string>{std::string("unread 0: \x1A\0", 12)}, unreads);
+  EXPECT_BYTES(std::string("\x1A\0", 2), textio::movedBackInput());
   // The next read meets them again; a block of only such bytes is the end of input.
   const std::size_t readsBefore = fake.readCount();
   EXPECT_EQ(-1, textio::readField(choiceField, target, textio::OnFailure::ReturnStatus));

@@ -120,16 +120,49 @@ TEST(FakePlatformReads, StepsAreTakenInOrderAndAtMostSizeAtATime) {
                             : std::string(reinterpret_cast<char*>(buffer), result.count);
   };
   EXPECT_EQ("abcd", next(4));
-  const unsigned char back[] = {'Z'};
-  fake.unread(0, back, 1);
-  EXPECT_EQ("Zef", next(4));  // given-back bytes, then what the room left takes
-  fake.unread(0, back, 1);
-  EXPECT_EQ("Z", next(4));  // a failing read behind them waits for the next read
+  EXPECT_EQ("ef", next(4));
   EXPECT_EQ("error " + std::to_string(EIO), next(4));
   EXPECT_EQ("", next(4));
   EXPECT_EQ("xy", next(4));
   EXPECT_EQ("", next(4));
-  EXPECT_EQ(7u, fake.readCount());
+  EXPECT_EQ(6u, fake.readCount());
+}
+
+// Bytes moved back are the text layer's own: a read of standard input gives them
+// first and lets the platform fill only the room they leave; a read that they
+// fill whole neither reaches the platform nor writes what is collected.
+TEST(ReadInput, BytesMovedBackComeFirst) {
+  FakePlatform fake;
+  textio::usePlatform(fake);
+  textio::discardMovedBackInput();
+  fake.addInput("abcdef");
+  fake.addEndOfInput();
+  fake.addInput("xy");
+  unsigned char buffer[8];
+  auto next = [&](std::size_t size) {
+    textio::TransferResult result = textio::readInput(0, buffer, size);
+    return result.count < 0 ? "error " + std::to_string(result.error)
+                            : std::string(reinterpret_cast<char*>(buffer), result.count);
+  };
+  const unsigned char back[] = {'Y', 'Z'};
+  textio::moveBackInput(back + 1, 1);
+  textio::moveBackInput(back, 1);  // the later bytes come first
+  EXPECT_BYTES("YZ", textio::movedBackInput());
+  textio::collect(1, "prompt");
+  EXPECT_EQ("YZ", next(2));
+  EXPECT_EQ(0u, fake.readCount());
+  EXPECT_EQ(std::vector<std::string>{}, fake.writeCallsSoFar(1));
+
+  textio::moveBackInput(back, 2);
+  EXPECT_EQ("YZabcd", next(6));  // then one read of the room left
+  // That one waits: what is collected goes out first.
+  EXPECT_EQ((std::vector<std::string>{"write 1: prompt", "read 0 4"}), fake.eventsSoFar());
+
+  EXPECT_EQ("ef", next(6));
+  textio::moveBackInput(back, 2);
+  EXPECT_EQ("YZ", next(6));  // the read behind them met an end: they come alone
+  EXPECT_BYTES("", textio::movedBackInput());
+  EXPECT_EQ("xy", next(6));
 }
 
 }  // namespace

@@ -342,9 +342,10 @@ TEST_F(Presentation, ThePauseRunsTheLineAsTyped) {
   }
 }
 
-// The typing of bytes given again by unread: bytes just read keep theirs; other
-// bytes have none and are taken in their UTF-8 form.
-TEST_F(Presentation, TypedInputOfBytesMovedBack) {
+// The typing of what a read gave: a character begun in the read before is left out
+// whole; bytes that the last read did not give (bytes moved back, say) have no
+// typing of their own and are taken in their UTF-8 form.
+TEST_F(Presentation, TypedInputOfBytesNotJustRead) {
   fake->addInput(utf8(u8"表x¥\n"));
   unsigned char block[132];
   auto readSome = [&](std::size_t size) {
@@ -354,16 +355,12 @@ TEST_F(Presentation, TypedInputOfBytesMovedBack) {
   auto typed = [&](std::size_t count) { return presentation->typedInput(block, count); };
   EXPECT_BYTES("\x95", readSome(1));
   EXPECT_BYTES("", typed(1));  // half of 表
-  presentation->unread(0, block, 1);
-  EXPECT_BYTES(u8"表x\\\n"_sjis, readSome(sizeof block));
-  EXPECT_BYTES(utf8(u8"表x¥\n"), typed(5));
-  EXPECT_BYTES(utf8(u8"表x¥"), typed(4));  // the yen sign stays itself
-  EXPECT_BYTES(utf8(u8"表x"), typed(3));
+  EXPECT_BYTES("\x5Cx\\\n", readSome(sizeof block));
+  EXPECT_BYTES(utf8(u8"x¥\n"), typed(4));  // 表 began in the read before
+  EXPECT_BYTES(utf8(u8"x¥"), typed(3));     // the yen sign stays itself
   EXPECT_BYTES("", typed(1));
   const unsigned char other[] = {0x8C, 0x76, 'b', 0x95};
-  presentation->unread(0, other, sizeof other);
-  EXPECT_BYTES("\x8C\x76" "b\x95", readSome(sizeof block));
-  EXPECT_BYTES(utf8(u8"計b"), typed(4));
+  EXPECT_BYTES(utf8(u8"計b"), presentation->typedInput(other, sizeof other));
   EXPECT_BYTES("", typed(0));
 }
 
@@ -381,17 +378,6 @@ TEST_F(Presentation, PrintJobs) {
     EXPECT_BYTES(spooler ? utf8(u8"鋼板\uFFFD\r\n") : text + "\r\n",
                  fake->written(4));
   }
-}
-
-TEST_F(Presentation, BytesMovedBackComeFirst) {
-  fake->addInput(utf8(u8"表\n"));
-  unsigned char block[132];
-  ASSERT_EQ(1, presentation->read(0, block, 1).count);
-  const unsigned char back[] = {0x1A};
-  presentation->unread(0, back, 1);
-  textio::TransferResult rest = presentation->read(0, block, sizeof block);
-  EXPECT_BYTES("\x1a\x5c\n", std::string(reinterpret_cast<char*>(block),
-                                         static_cast<std::size_t>(rest.count)));
 }
 
 }  // namespace
