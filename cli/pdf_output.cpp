@@ -15,18 +15,9 @@
 
 #include "textio/channel.h"
 #include "textio/forwarding_platform.h"
+#include "textio/posix_platform.h"
 
 namespace cli {
-
-std::string pdfFilterBesideProgram() {
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self) return {};
-  const std::string_view path(self, static_cast<std::size_t>(length));
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return {};
-  return std::string(path.substr(0, slash + 1)) + "thermexp-pdf";
-}
 
 namespace {
 
@@ -191,7 +182,7 @@ PdfWriter::PdfWriter(textio::Platform& raw, RawOutput& out) : raw_(raw), out_(ou
                    "-f pdf does not write a PDF to a terminal; send standard output to a file "
                    "or a pipe",
                    2);
-  const std::string filter = pdfFilterBesideProgram();
+  const std::string filter = textio::besideProgram("thermexp-pdf");
   if (!isExecutableFile(filter))
     endWithMessage(raw,
                    "-f pdf needs thermexp-pdf installed beside the program (" +

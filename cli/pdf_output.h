@@ -13,10 +13,6 @@
 
 namespace cli {
 
-// "thermexp-pdf" in the directory of the program's own executable, by its absolute
-// path (never along PATH); empty where the executable cannot be found.
-std::string pdfFilterBesideProgram();
-
 // The filter started on two pipes: the printer stream into its standard input, its
 // PDF out of its standard output into the command line's. Its messages go to
 // standard error as they are.

@@ -68,20 +68,6 @@ class Deadline {
   long limit_;
 };
 
-// The file of that name in the directory of the program's own executable, or
-// nothing when the executable cannot be found.
-std::string besideProgram(std::string_view name) {
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self) return {};
-  const std::string_view path(self, static_cast<std::size_t>(length));
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return {};
-  std::string beside(path.substr(0, slash + 1));
-  beside += name;
-  return beside;
-}
-
 constexpr std::string_view laidOutAsTextNotice =
     "PRN: thermexp-pdf could not lay out the report; it goes to lp as text, where Japanese may "
     "not print\r\n";
@@ -632,6 +618,18 @@ class PosixPlatform final : public Platform {
 };
 
 }  // namespace
+
+std::string besideProgram(std::string_view name) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self) return {};
+  const std::string_view path(self, static_cast<std::size_t>(length));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  std::string beside(path.substr(0, slash + 1));
+  beside += name;
+  return beside;
+}
 
 std::unique_ptr<Platform> makePosixPlatform(int spoolerWaitSeconds, std::string layoutFilter) {
   return std::make_unique<PosixPlatform>(spoolerWaitSeconds, std::move(layoutFilter));

@@ -23,6 +23,10 @@ inline constexpr int spoolerWaitSeconds = 30;
 std::unique_ptr<Platform> makePosixPlatform(int spoolerWait = spoolerWaitSeconds,
                                             std::string layoutFilter = {});
 
+// The file of that name in the directory of the program's own executable, by its
+// absolute path (never along PATH); empty where the executable cannot be found.
+std::string besideProgram(std::string_view name);
+
 // Reads the locale once (setlocale(LC_CTYPE, "")) and tells whether terminals are
 // presented as UTF-8: its character set is UTF-8, or it is the C or POSIX locale (no
 // locale set at all included). A locale that is named but not installed is judged by
