@@ -8,7 +8,7 @@ style of its own and lines that lie on each other say so; rendered by rsvg-conve
 (where it is installed), the plot area is not blank and every line's colour is in
 the picture.
 
-Usage: python3 chart_test.py PROGRAM
+Usage: python3 chart_test.py PROGRAM [CLASS.CASE ...]
 """
 import csv
 import io
@@ -381,8 +381,9 @@ if __name__ == "__main__":
     result = unittest.main(verbosity=1, exit=False).result
     if not result.wasSuccessful():
         sys.exit(1)
-    # A case that could not run here makes the whole test show as skipped (status
-    # 77, ctest's SKIP_RETURN_CODE), with its reason.
+    # A case that could not run here makes the run show as skipped (status 77,
+    # ctest's SKIP_RETURN_CODE), with its reason. ctest runs each case on its own
+    # (CLASS.CASE after PROGRAM).
     for case, reason in result.skipped:
         print(f"SKIPPED: {case.id()}: {reason}")
     sys.exit(77 if result.skipped else 0)

@@ -6,7 +6,7 @@ standard output that fails in each way a caller can make it fail (a full device,
 reader that is gone, a file size limit) and memory that runs out: status 1 and one
 line on standard error.
 
-Usage: python3 formats_test.py PROGRAM
+Usage: python3 formats_test.py PROGRAM [CLASS.CASE ...]
 """
 import csv
 import io
@@ -378,8 +378,9 @@ if __name__ == "__main__":
     result = unittest.main(verbosity=1, exit=False).result
     if not result.wasSuccessful():
         sys.exit(1)
-    # A case that could not run here makes the whole test show as skipped (status
-    # 77, ctest's SKIP_RETURN_CODE), with its reason; the others have still passed.
+    # A case that could not run here makes the run show as skipped (status 77,
+    # ctest's SKIP_RETURN_CODE), with its reason; the others have still passed. ctest
+    # runs each case on its own (CLASS.CASE after PROGRAM).
     for case, reason in result.skipped:
         print(f"SKIPPED: {case.id()}: {reason}")
     sys.exit(77 if result.skipped else 0)
