@@ -49,7 +49,7 @@ std::string findAlongPath(const std::string& name) {
   for (std::size_t from = 0;;) {
     const std::size_t colon = directories.find(':', from);
     const std::string directory = directories.substr(from, colon - from);
-    const std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
+    std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
     if (colon == std::string::npos) return {};
     from = colon + 1;
@@ -219,10 +219,7 @@ TracedSession runTraced(const std::string& strace, const std::string& locale,
   TemporaryDirectory scratch;
   const std::string tracePath = scratch.path() + "/trace";
   const std::string emptyPath = scratch.makeDirectory("empty-path");
-  // Leak checking at the end of a sanitizer build stops the program's threads with
-  // ptrace, which a program that strace traces already cannot do.
-  std::vector<std::string> variables = {"LC_ALL=" + locale, "PATH=" + emptyPath,
-                                        "ASAN_OPTIONS=detect_leaks=0"};
+  std::vector<std::string> variables = {"LC_ALL=" + locale, "PATH=" + emptyPath};
   std::vector<char*> environment;
   for (std::string& variable : variables) environment.push_back(variable.data());
   environment.push_back(nullptr);
