@@ -509,6 +509,17 @@ float DecimalRange::firstFloat() {
   return value;
 }
 
+std::optional<DecimalRange::Floats> DecimalRange::floats() const {
+  Floats floats;
+  if (!inWholeUnits(floats.first_, floats.step_)) return std::nullopt;
+  floats.scaleExponent_ = scaleExponent_;
+  return floats;
+}
+
+float DecimalRange::Floats::at(std::uint64_t index) const {
+  return valueOfUnits(first_ + static_cast<std::int64_t>(index) * step_, scaleExponent_);
+}
+
 float DecimalRange::nextFloat() {
   if (wholeUnits_) {
     currentUnits_ += stepUnits_;

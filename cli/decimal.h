@@ -95,6 +95,22 @@ class DecimalRange {
   float firstFloat();
   float nextFloat();
 
+  // The same floats by index, for callers that take the range in parts: each value's
+  // float is computed from its index alone, as nextFloat would give it there.
+  class Floats {
+   public:
+    float at(std::uint64_t index) const;
+
+   private:
+    friend class DecimalRange;
+    std::int64_t first_ = 0;
+    std::int64_t step_ = 0;
+    int scaleExponent_ = 0;
+  };
+  // Given where every value of the range is below 10^18 units, as firstFloat needs
+  // for its digits; nothing otherwise.
+  std::optional<Floats> floats() const;
+
  private:
   std::string textOf(bool negative, const Natural& magnitude) const;
   // Whether every value of the range, in units, is below 10^18 in magnitude; the

@@ -8,6 +8,7 @@
 
 #include "calc/calculation.h"
 #include "calc/catalogue.h"
+#include "cli/parallel_rows.h"
 #include "cli/pdf_output.h"
 #include "cli/svg_chart.h"
 #include "cli/table_writers.h"
@@ -34,17 +35,6 @@ float valueOf(const std::string& text) {
   return value;
 }
 
-calc::CalcState stateFor(const Request& request, const Material& material,
-                         float maxTemperature) {
-  calc::CalcState state{};
-  state.baseTemperature = request.baseTemperature;
-  state.baseLength = request.baseLength;
-  state.materialNo = material.number;
-  state.coefficient = material.coefficient;
-  state.maxTemperature = maxTemperature;
-  return state;
-}
-
 // The results are monotonic in the maximum temperature: when neither end overflows,
 // no row can. An overflow ends the run with the math failure report before any row.
 // Gives the ends of the temperatures and of the elongations, for the chart's scales:
@@ -64,7 +54,7 @@ ChartFrame frameOf(const Request& request, const std::vector<Material>& material
   const float lowestTemperature = valueOf(frame.lowestTemperature);
   const float highestTemperature = valueOf(frame.highestTemperature);
   auto elongationAt = [&](const Material& entry, float temperature) {
-    calc::CalcState state = stateFor(request, entry, temperature);
+    calc::CalcState state = rowState(request, entry, temperature);
     calc::computeExpansion(state);
     return state.elongation;
   };
@@ -91,7 +81,7 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
   std::optional<DecimalRange> range = request.maxTemperatures.range;
   for (const Material& entry : materials) {
     auto writeRow = [&](float temperature) {
-      calc::CalcState state = stateFor(request, entry, temperature);
+      calc::CalcState state = rowState(request, entry, temperature);
       calc::computeExpansion(state);
       writer.row(entry, state);
     };
@@ -149,13 +139,19 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
   }
   if (request.format == Format::Csv) {
     CsvWriter writer(*out);
-    writeTable(request, materials, writer);
+    if (writeRowsOnThreads(request, materials, false, *out)) writer.finish();
+    else writeTable(request, materials, writer);
   } else if (request.format == Format::Svg) {
     SvgWriter writer(*out, frame);
     writeTable(request, materials, writer);
   } else {
     JsonWriter writer(*out);
-    writeTable(request, materials, writer);
+    if (writeRowsOnThreads(request, materials, true, *out)) {
+      writer.rowsWrittenApart(request.maxTemperatures.count() * materials.size());
+      writer.finish();
+    } else {
+      writeTable(request, materials, writer);
+    }
   }
   textio::endProcessOn(raw, 0);
 }

@@ -55,8 +55,18 @@ textio::TransferResult StandardOutputGuard::write(int handle, const unsigned cha
 }
 
 void RawOutput::flush() {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_);
-  std::size_t left = length_;
+  writeOut(buffer_, length_);
+  length_ = 0;
+}
+
+void RawOutput::writeThrough(const char* bytes, std::size_t count) {
+  flush();
+  writeOut(bytes, count);
+}
+
+void RawOutput::writeOut(const char* text, std::size_t count) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  std::size_t left = count;
   while (left > 0) {
     textio::TransferResult result = platform_.write(textio::standardOutput, bytes, left);
     if (result.error == EINTR || result.error == EAGAIN) continue;
@@ -65,7 +75,6 @@ void RawOutput::flush() {
     bytes += result.count;
     left -= static_cast<std::size_t>(result.count);
   }
-  length_ = 0;
 }
 
 std::string nameInUtf8(const calc::MaterialEntry& entry) {
@@ -196,6 +205,16 @@ std::vector<Material> materialsOf(const Request& request) {
   return materials;
 }
 
+calc::CalcState rowState(const Request& request, const Material& material, float maxTemperature) {
+  calc::CalcState state{};
+  state.baseTemperature = request.baseTemperature;
+  state.baseLength = request.baseLength;
+  state.materialNo = material.number;
+  state.coefficient = material.coefficient;
+  state.maxTemperature = maxTemperature;
+  return state;
+}
+
 void writeReportOf(std::int32_t channelNumber, const Material& material,
                    const calc::CalcState& state) {
   if (!material.own()) {
@@ -245,14 +264,38 @@ CsvWriter::CsvWriter(RawOutput& out) : out_(out) {
       "elongation_mm\n");
 }
 
+namespace {
+
+char* textAt(char* text, std::string_view bytes) {
+  std::memcpy(text, bytes.data(), bytes.size());
+  return text + bytes.size();
+}
+
+}  // namespace
+
+char* csvFiguresAt(char* text, const calc::CalcState& state) {
+  text = numberTextAt(text, state.maxTemperature);
+  *text++ = ',';
+  text = numberTextAt(text, state.hotLength);
+  *text++ = ',';
+  text = numberTextAt(text, state.elongation);
+  *text++ = '\n';
+  return text;
+}
+
+char* jsonFiguresAt(char* text, const calc::CalcState& state) {
+  text = numberTextAt(text, state.maxTemperature);
+  text = textAt(text, ",\"length_mm\":");
+  text = numberTextAt(text, state.hotLength);
+  text = textAt(text, ",\"elongation_mm\":");
+  text = numberTextAt(text, state.elongation);
+  *text++ = '}';
+  return text;
+}
+
 void CsvWriter::row(const Material& material, const calc::CalcState& state) {
   out_.append(lead_.of(material, state));
-  appendNumber(out_, state.maxTemperature);
-  out_.append(',');
-  appendNumber(out_, state.hotLength);
-  out_.append(',');
-  appendNumber(out_, state.elongation);
-  out_.append('\n');
+  out_.written(csvFiguresAt(out_.room(rowFiguresRoom), state));
 }
 
 void CsvWriter::finish() { out_.flush(); }
@@ -260,15 +303,10 @@ void CsvWriter::finish() { out_.flush(); }
 JsonWriter::JsonWriter(RawOutput& out) : out_(out) { out_.append("[\n"); }
 
 void JsonWriter::row(const Material& material, const calc::CalcState& state) {
-  if (!first_) out_.append(",\n");
+  if (!first_) out_.append(jsonRowSeparator);
   first_ = false;
   out_.append(lead_.of(material, state));
-  appendNumber(out_, state.maxTemperature);
-  out_.append(",\"length_mm\":");
-  appendNumber(out_, state.hotLength);
-  out_.append(",\"elongation_mm\":");
-  appendNumber(out_, state.elongation);
-  out_.append('}');
+  out_.written(jsonFiguresAt(out_.room(rowFiguresRoom), state));
 }
 
 void JsonWriter::finish() {

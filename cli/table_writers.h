@@ -64,9 +64,12 @@ class RawOutput {
   }
   void written(const char* end) { length_ = static_cast<std::size_t>(end - buffer_); }
   void flush();
+  // What is collected, then count bytes from bytes as they stand, without a copy.
+  void writeThrough(const char* bytes, std::size_t count);
 
  private:
   void appendInPieces(std::string_view bytes);
+  void writeOut(const char* bytes, std::size_t count);
 
   textio::Platform& platform_;
   char buffer_[65536];
@@ -104,6 +107,11 @@ Material ownMaterial(const OwnMaterial& material, std::int32_t n);
 // The materials of a request, the catalogue's first, each in the order given.
 std::vector<Material> materialsOf(const Request& request);
 
+// A row of the request's table before its calculation: the request's reference
+// temperature and length, the material's number and coefficient, the maximum
+// temperature.
+calc::CalcState rowState(const Request& request, const Material& material, float maxTemperature);
+
 // The thirteen records of a report on the channel that the channel number names, as
 // the dialogue writes them; for a material of one's own, its name in the name
 // field and its coefficient after it: "alu( 23.1E-06 )".
@@ -135,6 +143,15 @@ class RowLead {
   float figures_[3] = {};
 };
 
+// A csv or json row's text after its lead: its three figures and the text between
+// and after them, written at text with room for rowFiguresRoom bytes; gives its end.
+// Any thread may write rows at once.
+inline constexpr std::size_t rowFiguresRoom = 3 * longestNumberText + 32;
+char* csvFiguresAt(char* text, const calc::CalcState& state);
+char* jsonFiguresAt(char* text, const calc::CalcState& state);
+// What stands between two json rows.
+inline constexpr std::string_view jsonRowSeparator = ",\n";
+
 class CsvWriter final : public TableWriter {
  public:
   // Writes the header row.
@@ -152,6 +169,9 @@ class JsonWriter final : public TableWriter {
   explicit JsonWriter(RawOutput& out);
   void row(const Material& material, const calc::CalcState& state) override;
   void finish() override;
+  // Rows that were written to the output in this writer's place, after its head: the
+  // rows that follow and the end take them as written before them.
+  void rowsWrittenApart(std::uint64_t count) { first_ = first_ && count == 0; }
 
  private:
   RawOutput& out_;

@@ -1,0 +1,270 @@
+#include "cli/parallel_rows.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "calc/calculation.h"
+
+namespace cli {
+
+namespace {
+
+RowThreads settings;
+
+// The hardware threads that this process may run on.
+unsigned hardwareThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
+// What the workers read and none of them changes: the rows and how each is formed.
+struct Table {
+  const Request& request;
+  const std::vector<Material>& materials;
+  bool json = false;
+  std::vector<std::string> leads;  // each material's, as RowLead gives it
+  std::optional<DecimalRange::Floats> range;
+  std::uint64_t temperatures = 0;  // the rows of each material
+  std::uint64_t rows = 0;
+
+  float temperatureAt(std::uint64_t index) const {
+    return range ? range->at(index) : request.maxTemperatures.values[index];
+  }
+};
+
+char* textAt(char* text, std::string_view bytes) {
+  std::memcpy(text, bytes.data(), bytes.size());
+  return text + bytes.size();
+}
+
+// A block's place in the ring of blocks in flight.
+struct Slot {
+  // 1 + the number of the block whose text stands in the slot; 0 before the first.
+  // Its length is stored before it.
+  std::atomic<std::uint32_t> formed{0};
+  std::size_t length = 0;
+};
+
+// Waits a while for condition by asking it again and again; whether it came. A wake
+// from a sleep costs the writer far more than a block's write takes.
+template <typename Condition>
+bool spinUntil(const Condition& condition) {
+  for (int round = 0; round < 4096; ++round) {
+    if (condition()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  return condition();
+}
+
+// The workers and the blocks they form: block k holds the rows from k * blockRows on,
+// in slot k % slotCount. A worker takes the next block that no one has taken and
+// waits until the writer has written what its slot held; the writer waits for each
+// block in turn. So at most slotCount blocks are in flight, however long the table.
+// Who waits asks for a while before it sleeps. The writer wakes the workers that
+// sleep until a slot is free once half the slots are free, or before it sleeps
+// itself: a wake costs the writer a system call, and workers far ahead would
+// otherwise be woken for every block.
+class RowWorkers {
+ public:
+  RowWorkers(Table table, std::uint64_t blockRows, std::size_t rowRoom,
+             std::uint32_t blockCount, std::uint32_t slotCount)
+      : table_(std::move(table)),
+        blockRows_(blockRows),
+        blockBytes_(blockRows * rowRoom),
+        blockCount_(blockCount),
+        slotCount_(slotCount),
+        text_(new char[blockBytes_ * slotCount]),
+        slots_(new Slot[slotCount]) {}
+  RowWorkers(const RowWorkers&) = delete;
+  RowWorkers& operator=(const RowWorkers&) = delete;
+  // Stops the workers where they are and waits for them: no joinable thread is left
+  // to a destructor, however the writer's loop was left.
+  ~RowWorkers() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_.store(true);
+    }
+    slotFreed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  // Starts up to count workers; how many could be started.
+  std::size_t start(unsigned count) {
+    try {
+      threads_.reserve(count);
+      while (threads_.size() < count) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return threads_.size();
+  }
+
+  // Writes the blocks in their order as they are formed.
+  void writeAll(RawOutput& out) {
+    for (std::uint32_t block = 0; block < blockCount_; ++block) {
+      const Slot& slot = slots_[block % slotCount_];
+      auto formed = [&] { return slot.formed.load() == block + 1; };
+      if (!spinUntil(formed)) {
+        std::unique_lock lock(mutex_);
+        if (sleepingWorkers_.load() > 0) slotFreed_.notify_all();
+        awaited_.store(block);
+        blockFormed_.wait(lock, formed);
+        awaited_.store(noBlock);
+      }
+      out.writeThrough(textOf(block), slot.length);
+      written_.store(block + 1);
+      if (sleepingWorkers_.load() > 0 && next_.load() - (block + 1) <= slotCount_ / 2) {
+        { const std::lock_guard lock(mutex_); }
+        slotFreed_.notify_all();
+      }
+    }
+  }
+
+ private:
+  char* textOf(std::uint32_t block) const {
+    return text_.get() + static_cast<std::size_t>(block % slotCount_) * blockBytes_;
+  }
+
+  void work() {
+    for (;;) {
+      const std::uint32_t block = next_.fetch_add(1);
+      if (block >= blockCount_) return;
+      // The slot is free once the block that it held before is written.
+      auto free = [&] { return stopping_.load() || block < written_.load() + slotCount_; };
+      if (!spinUntil(free)) {
+        std::unique_lock lock(mutex_);
+        sleepingWorkers_.fetch_add(1);
+        slotFreed_.wait(lock, free);
+        sleepingWorkers_.fetch_sub(1);
+      }
+      if (stopping_.load()) return;
+      Slot& slot = slots_[block % slotCount_];
+      slot.length = form(block, textOf(block));
+      slot.formed.store(block + 1);
+      if (awaited_.load() == block) {
+        { const std::lock_guard lock(mutex_); }
+        blockFormed_.notify_one();
+      }
+    }
+  }
+
+  // The text of a block's rows at text; gives its length.
+  std::size_t form(std::uint32_t block, char* const text) const {
+    std::uint64_t row = block * blockRows_;
+    const std::uint64_t end = std::min(row + blockRows_, table_.rows);
+    std::size_t material = static_cast<std::size_t>(row / table_.temperatures);
+    std::uint64_t temperature = row % table_.temperatures;
+    calc::CalcState state = rowState(table_.request, table_.materials[material], 0);
+    char* at = text;
+    for (; row < end; ++row) {
+      state.maxTemperature = table_.temperatureAt(temperature);
+      calc::computeExpansion(state);
+      if (table_.json && row > 0) at = textAt(at, jsonRowSeparator);
+      at = textAt(at, table_.leads[material]);
+      at = table_.json ? jsonFiguresAt(at, state) : csvFiguresAt(at, state);
+      if (++temperature == table_.temperatures && row + 1 < end) {
+        temperature = 0;
+        state = rowState(table_.request, table_.materials[++material], 0);
+      }
+    }
+    return static_cast<std::size_t>(at - text);
+  }
+
+  const Table table_;
+  const std::uint64_t blockRows_;
+  const std::size_t blockBytes_;
+  const std::uint32_t blockCount_;
+  const std::uint32_t slotCount_;
+  const std::unique_ptr<char[]> text_;
+  const std::unique_ptr<Slot[]> slots_;
+  // Sequentially consistent throughout: a sleeper's mark and the condition that it
+  // checks under the mutex are seen in one order by the thread that would wake it.
+  std::atomic<std::uint32_t> next_{0};     // the next block to take
+  std::atomic<std::uint32_t> written_{0};  // the blocks written
+  std::atomic<bool> stopping_{false};
+  static constexpr std::uint32_t noBlock = ~std::uint32_t{0};
+  std::atomic<std::uint32_t> awaited_{noBlock};  // the block that the writer sleeps for
+  std::atomic<unsigned> sleepingWorkers_{0};     // the workers that sleep for a slot
+  std::mutex mutex_;
+  std::condition_variable blockFormed_;
+  std::condition_variable slotFreed_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+void setRowThreads(const RowThreads& threads) { settings = threads; }
+
+RowThreads rowThreads() { return settings; }
+
+namespace {
+
+// The workers of the request's rows, started; nothing where they are not worth it or
+// could not be started.
+// The room of a block: the rows' texts are about half the room that a row is given.
+constexpr std::size_t blockBytes = 131072;
+
+std::unique_ptr<RowWorkers> startedWorkers(const Request& request,
+                                           const std::vector<Material>& materials, bool json) {
+  const unsigned workers =
+      settings.exactWorkers ? settings.workers : std::min(settings.workers, hardwareThreads());
+  const std::uint64_t temperatures = request.maxTemperatures.count();
+  const std::uint64_t rows = temperatures * materials.size();
+  if (workers == 0 || (workers == 1 && !settings.exactWorkers) || rows < settings.leastRows)
+    return nullptr;
+  try {
+    Table table{request, materials, json, {}, {}, temperatures, rows};
+    if (request.maxTemperatures.range) {
+      table.range = request.maxTemperatures.range->floats();
+      if (!table.range) return nullptr;
+    }
+    std::size_t longestLead = 0;
+    for (const Material& material : materials) {
+      table.leads.emplace_back(RowLead(json).of(material, rowState(request, material, 0)));
+      longestLead = std::max(longestLead, table.leads.back().size());
+    }
+    const std::size_t rowRoom = jsonRowSeparator.size() + longestLead + rowFiguresRoom;
+    const std::uint64_t blockRows =
+        settings.blockRows != 0 ? settings.blockRows : std::max<std::uint64_t>(1, blockBytes / rowRoom);
+    const std::uint64_t blockCount = (rows + blockRows - 1) / blockRows;
+    if (blockCount >= (std::uint64_t{1} << 31) || blockRows > (std::uint64_t{1} << 24))
+      return nullptr;
+    auto started = std::make_unique<RowWorkers>(std::move(table), blockRows, rowRoom,
+                                                static_cast<std::uint32_t>(blockCount),
+                                                static_cast<std::uint32_t>(2 * workers));
+    if (started->start(workers) == 0) return nullptr;
+    return started;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+bool writeRowsOnThreads(const Request& request, const std::vector<Material>& materials,
+                        bool json, RawOutput& out) {
+  const std::unique_ptr<RowWorkers> workers = startedWorkers(request, materials, json);
+  if (!workers) return false;
+  workers->writeAll(out);
+  return true;
+}
+
+}  // namespace cli
