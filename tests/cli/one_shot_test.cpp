@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "calc/catalogue.h"
+#include "cli/parallel_rows.h"
 #include "cli/table_writers.h"
 #include "tests/support/bytes.h"
 #include "tests/support/dialogue_run.h"
@@ -462,6 +463,56 @@ TEST_F(OneShot, AnAllocationThatFailsEndsTheRun) {
           << testing_support::escapeBytes(errors);
       ASSERT_EQ(errors.find("out of memory"), errors.rfind("out of memory"));
     }
+  }
+}
+
+// Where the rows are formed on threads, an allocation that fails before the workers
+// run leaves the rows to the writer, with the same bytes; one that fails while they
+// run ends the run as before, and they are joined on the way out.
+TEST_F(OneShot, AnAllocationThatFailsBesideTheWorkers) {
+  struct Restored {
+    cli::RowThreads saved = cli::rowThreads();
+    ~Restored() { cli::setRowThreads(saved); }
+  } restored;
+  for (const char* format : {"csv", "json"}) {
+    std::vector<std::string> argumentWords = {"thermexp", "-m", "1,2", "-b", "20", "-l",
+                                              "10000", "-t", "0:3:1", "-f", format};
+    std::vector<char*> argv;
+    for (std::string& word : argumentWords) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string whole = run({argumentWords.begin() + 1, argumentWords.end()}).output;
+    cli::RowThreads threads;
+    threads.workers = 3;
+    threads.exactWorkers = true;
+    threads.leastRows = 0;
+    threads.blockRows = 2;
+    cli::setRowThreads(threads);
+    int leftToTheWriter = 0;
+    bool reached = true;
+    for (long failing = 1; reached; ++failing) {
+      SCOPED_TRACE(std::string(format) + ", allocation " + std::to_string(failing));
+      startConsole(false, false);
+      int status = -1;
+      allocationsBeforeFailure = failing;
+      try {
+        cli::runCommandLine(static_cast<int>(argumentWords.size()), argv.data(), fake);
+      } catch (const testing_support::ProgramEnded& ended) {
+        status = ended.status;
+      }
+      reached = allocationsBeforeFailure == 0;
+      allocationsBeforeFailure = 0;
+      if (!reached) break;
+      if (status == 0) {
+        ++leftToTheWriter;
+        ASSERT_BYTES(whole, standardOutputBytes());
+        continue;
+      }
+      ASSERT_EQ(1, status);
+      const std::string errors = standardErrorBytes();
+      ASSERT_TRUE(errors.ends_with("thermexp: out of memory\n"))
+          << testing_support::escapeBytes(errors);
+    }
+    EXPECT_GT(leftToTheWriter, 0);
   }
 }
 
