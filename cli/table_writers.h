@@ -69,7 +69,7 @@ class RawOutput {
 
  private:
   void appendInPieces(std::string_view bytes);
-  void writeOut(const char* bytes, std::size_t count);
+  void writeOut(const char* text, std::size_t count);
 
   textio::Platform& platform_;
   char buffer_[65536];
