@@ -107,8 +107,8 @@ class DecimalRange {
     std::int64_t step_ = 0;
     int scaleExponent_ = 0;
   };
-  // Given where every value of the range is below 10^18 units, as firstFloat needs
-  // for its digits; nothing otherwise.
+  // The floats by index where every value of the range is below 10^18 units (where
+  // firstFloat converts the digits as they are); nothing otherwise.
   std::optional<Floats> floats() const;
 
  private:
