@@ -125,6 +125,8 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
       break;
   }
   const std::vector<Material> materials = materialsOf(request);
+  // Made for every format, before any row: a table with a result beyond single
+  // precision has one at an end of its range, so it ends here, with nothing written.
   const ChartFrame frame = frameOf(request, materials);
   if (request.format == Format::Report) {
     ReportWriter writer;

@@ -176,6 +176,9 @@ class RowWorkers {
     char* at = text;
     for (; row < end; ++row) {
       state.maxTemperature = table_.temperatureAt(temperature);
+      // No row fails here (a failure would be reported by this thread): a row's
+      // results are linear in its temperature, and those at the ends, the largest,
+      // were calculated for the chart's frame before any row was formed.
       calc::computeExpansion(state);
       if (table_.json && row > 0) at = textAt(at, jsonRowSeparator);
       at = textAt(at, table_.leads[material]);

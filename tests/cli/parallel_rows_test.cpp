@@ -209,6 +209,27 @@ TEST_F(ParallelRows, AFailedWriteEndsTheRun) {
   }
 }
 
+// A table with a row beyond single precision ends before its first row, on the
+// writer's way and on the workers' alike: a row's results are linear in its
+// temperature, so the largest are those at the range's ends, which the chart's frame
+// calculates (and reports the overflow of) before any row is formed. The workers
+// rely on it: none of them ever makes the report.
+TEST_F(ParallelRows, ATableBeyondSinglePrecisionEndsBeforeItsRows) {
+  const std::string report = "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n";
+  for (const char* format : {"csv", "json"}) {
+    // Only the last rows of the second material overflow.
+    const std::vector<std::string> words = {"-m", "1,2", "-b", "0", "-l", "3.4e38", "-t",
+                                            "-100:100:1", "-f", format};
+    for (const cli::RowThreads& threads : {serial(), forced(1, 1), forced(7, 4)}) {
+      SCOPED_TRACE(std::string(format) + ", " + std::to_string(threads.workers) + " workers");
+      const CommandRun got = run(words, threads);
+      EXPECT_EQ(128 + 4, got.status);
+      EXPECT_BYTES("", got.output);
+      EXPECT_BYTES(report, got.errorOutput);
+    }
+  }
+}
+
 // A range's floats by index are those of its walk, value for value.
 TEST(DecimalRangeFloats, ByIndexAsInTurn) {
   std::mt19937 random(5113);
