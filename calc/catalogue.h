@@ -144,9 +144,5 @@ constexpr std::string_view coefficientText(const MaterialEntry& entry) { return 
 // The head record, then the name record of material 1..11 (none for other numbers),
 // on the channel that the channel number names.
 void writeMaterialLine(textio::ChannelNumber channelNumber, std::int32_t number);
-// The same for a channel number held as a plain integer.
-inline void writeMaterialLine(std::int32_t channelNumber, std::int32_t number) {
-  writeMaterialLine(static_cast<textio::ChannelNumber>(channelNumber), number);
-}
 
 }  // namespace calc

@@ -43,10 +43,6 @@ inline constexpr textio::LayoutItem resultsLayout[] = {
 // The report's thirteen records (header, material line, conditions, results) on the
 // channel that the channel number names, as writeMaterialLine takes it.
 void writeReportRecords(textio::ChannelNumber channelNumber, const CalcState& state);
-// The same for a channel number held as a plain integer.
-inline void writeReportRecords(std::int32_t channelNumber, const CalcState& state) {
-  writeReportRecords(static_cast<textio::ChannelNumber>(channelNumber), state);
-}
 
 // Writes the report on the channel that printChoice selects, with the paper message
 // and pause before a printed one and the pause after one on the screen. Sets

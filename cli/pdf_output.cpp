@@ -204,9 +204,9 @@ void PdfWriter::row(const Material& material, const calc::CalcState& state) {
   // Each report is printed as the dialogue prints one; a form feed between two.
   if (!first_) filter_.feed("\f", out_);
   first_ = false;
-  textio::connectPrinter(textio::printerChannelNumber);
-  writeReportOf(textio::printerChannelNumber, material, state);
-  textio::releaseChannel(textio::printerChannelNumber);
+  textio::connectPrinter(textio::ChannelNumber::printer);
+  writeReportOf(textio::ChannelNumber::printer, material, state);
+  textio::releaseChannel(textio::ChannelNumber::printer);
 }
 
 void PdfWriter::finish() {

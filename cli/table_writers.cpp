@@ -215,7 +215,7 @@ calc::CalcState rowState(const Request& request, const Material& material, float
   return state;
 }
 
-void writeReportOf(std::int32_t channelNumber, const Material& material,
+void writeReportOf(textio::ChannelNumber channelNumber, const Material& material,
                    const calc::CalcState& state) {
   if (!material.own()) {
     calc::writeReportRecords(channelNumber, state);
@@ -317,14 +317,14 @@ void JsonWriter::finish() {
 void ReportWriter::row(const Material& material, const calc::CalcState& state) {
   if (!first_) calc::writeBlankLine();
   first_ = false;
-  writeReportOf(0, material, state);
+  writeReportOf(textio::ChannelNumber::console, material, state);
 }
 
-void ReportWriter::finish() { textio::releaseChannel(0); }
+void ReportWriter::finish() { textio::releaseChannel(textio::ChannelNumber::console); }
 
 void writeMaterialsText() {
   textio::writeLayout(textio::console, calc::catalogueLayout);
-  textio::releaseChannel(0);
+  textio::releaseChannel(textio::ChannelNumber::console);
 }
 
 void writeMaterialsCsv(RawOutput& out) {

@@ -115,7 +115,7 @@ calc::CalcState rowState(const Request& request, const Material& material, float
 // The thirteen records of a report on the channel that the channel number names, as
 // the dialogue writes them; for a material of one's own, its name in the name
 // field and its coefficient after it: "alu( 23.1E-06 )".
-void writeReportOf(std::int32_t channelNumber, const Material& material,
+void writeReportOf(textio::ChannelNumber channelNumber, const Material& material,
                    const calc::CalcState& state);
 
 class TableWriter {

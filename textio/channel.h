@@ -13,8 +13,6 @@ inline constexpr std::size_t recordBufferSize = 132;
 // The number by which a statement names its channel: 6 names the printer while it
 // is connected; 0, 6 when it is not, and any other number name the console.
 enum class ChannelNumber : std::int32_t { console = 0, printer = 6 };
-// The printer's number as a plain integer, for callers that hold one.
-inline constexpr int printerChannelNumber = static_cast<int>(ChannelNumber::printer);
 
 struct Channel {
   int handle;
@@ -55,10 +53,6 @@ void connectPrinter(ChannelNumber number);
 // and completes its print job, telling on standard error of a job that was not
 // taken (at a terminal, the notice then waits for a line to be typed).
 void releaseChannel(ChannelNumber number);
-// The same for a channel number held as a plain integer.
-inline Channel& channelNamed(int number) { return channelNamed(static_cast<ChannelNumber>(number)); }
-inline void connectPrinter(int number) { connectPrinter(static_cast<ChannelNumber>(number)); }
-inline void releaseChannel(int number) { releaseChannel(static_cast<ChannelNumber>(number)); }
 
 // The line-state steps of an input statement on the console.
 void beginInput(Channel& input);

@@ -94,14 +94,14 @@ TEST_F(MaterialScreens, MaterialLineOnTheConsole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     startConsole(false, false);
-    calc::writeMaterialLine(0, c.number);
+    calc::writeMaterialLine(textio::ChannelNumber::console, c.number);
     EXPECT_BYTES(shiftJis(c.expected), standardOutputBytes());
   }
 }
 
 TEST_F(MaterialScreens, MaterialLineOnTheConnectedPrinter) {
-  textio::connectPrinter(6);
-  calc::writeMaterialLine(6, 6);
+  textio::connectPrinter(textio::ChannelNumber::printer);
+  calc::writeMaterialLine(textio::ChannelNumber::printer, 6);
   EXPECT_BYTES(u8"\r\n      材    質:\r\n                    コルベクス"_sjis, printerBytes());
   EXPECT_BYTES("", standardOutputBytes());
 }

@@ -39,14 +39,14 @@ class Report : public testing_support::ConsoleTest {
 // left as the records leave it.
 TEST_F(Report, RecordsAloneOnEitherChannel) {
   const calc::CalcState state = firstExample(2);
-  calc::writeReportRecords(0, state);
+  calc::writeReportRecords(textio::ChannelNumber::console, state);
   EXPECT_BYTES(reportRecords, standardOutputBytes());
   EXPECT_TRUE(textio::console.lineOpen);
 
   startConsole(false, false);
-  textio::connectPrinter(textio::printerChannelNumber);
-  calc::writeReportRecords(textio::printerChannelNumber, state);
-  textio::releaseChannel(textio::printerChannelNumber);
+  textio::connectPrinter(textio::ChannelNumber::printer);
+  calc::writeReportRecords(textio::ChannelNumber::printer, state);
+  textio::releaseChannel(textio::ChannelNumber::printer);
   EXPECT_BYTES("", standardOutputBytes());
   EXPECT_EQ(std::vector<std::string>{reportRecords + "\r\n"}, fake.printJobs());
 }

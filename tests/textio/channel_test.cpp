@@ -25,22 +25,22 @@ using PrinterTest = ConsoleTest;
 
 TEST_F(PrinterTest, ChannelNumbers) {
   EXPECT_FALSE(textio::printerConnected());
-  EXPECT_EQ(&textio::console, &textio::channelNamed(textio::printerChannelNumber));
-  EXPECT_EQ(&textio::console, &textio::channelNamed(0));
-  textio::connectPrinter(textio::printerChannelNumber);
+  EXPECT_EQ(&textio::console, &textio::channelNamed(textio::ChannelNumber::printer));
+  EXPECT_EQ(&textio::console, &textio::channelNamed(textio::ChannelNumber::console));
+  textio::connectPrinter(textio::ChannelNumber::printer);
   EXPECT_TRUE(textio::printerConnected());
-  textio::Channel& printer = textio::channelNamed(textio::printerChannelNumber);
+  textio::Channel& printer = textio::channelNamed(textio::ChannelNumber::printer);
   EXPECT_NE(&textio::console, &printer);
   EXPECT_EQ(textio::standardPrinter, printer.handle);
-  EXPECT_EQ(&textio::console, &textio::channelNamed(0));
-  textio::releaseChannel(textio::printerChannelNumber);
+  EXPECT_EQ(&textio::console, &textio::channelNamed(textio::ChannelNumber::console));
+  textio::releaseChannel(textio::ChannelNumber::printer);
   EXPECT_FALSE(textio::printerConnected());
-  EXPECT_EQ(&textio::console, &textio::channelNamed(textio::printerChannelNumber));
+  EXPECT_EQ(&textio::console, &textio::channelNamed(textio::ChannelNumber::printer));
 }
 
 TEST_F(PrinterTest, ConnectingClosesTheConsoleLineAndWritesNothing) {
   textio::writeLayout(textio::console, lineRecord);
-  textio::connectPrinter(textio::printerChannelNumber);
+  textio::connectPrinter(textio::ChannelNumber::printer);
   EXPECT_BYTES("line\r\n", standardOutputBytes());
   EXPECT_FALSE(textio::console.lineOpen);
   EXPECT_BYTES("", printerBytes());
@@ -49,9 +49,9 @@ TEST_F(PrinterTest, ConnectingClosesTheConsoleLineAndWritesNothing) {
 
 TEST_F(PrinterTest, ReportsArePrintedWithoutLeadingAdvanceOrFormFeed) {
   for (int report = 0; report < 2; ++report) {
-    textio::connectPrinter(textio::printerChannelNumber);
-    textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), reportLayout);
-    textio::releaseChannel(textio::printerChannelNumber);
+    textio::connectPrinter(textio::ChannelNumber::printer);
+    textio::writeLayout(textio::channelNamed(textio::ChannelNumber::printer), reportLayout);
+    textio::releaseChannel(textio::ChannelNumber::printer);
   }
   const std::string job = "first\r\n\r\nsecond\r\n";
   EXPECT_EQ((std::vector<std::string>{job, job}), fake.printJobs());
@@ -66,26 +66,26 @@ TEST_F(PrinterTest, ReportsArePrintedWithoutLeadingAdvanceOrFormFeed) {
 
 TEST_F(PrinterTest, FirstRecordBeginningWithZeroGetsOneLineEnd) {
   constexpr LayoutItem zeroFirst[] = {TextItem{"0"}, TextItem{"top"}};
-  textio::connectPrinter(textio::printerChannelNumber);
-  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), zeroFirst);
-  textio::releaseChannel(textio::printerChannelNumber);
+  textio::connectPrinter(textio::ChannelNumber::printer);
+  textio::writeLayout(textio::channelNamed(textio::ChannelNumber::printer), zeroFirst);
+  textio::releaseChannel(textio::ChannelNumber::printer);
   EXPECT_BYTES("\r\ntop\r\n", printerBytes());
 }
 
 TEST_F(PrinterTest, ConnectionThatWroteNothingPrintsNothing) {
-  textio::connectPrinter(textio::printerChannelNumber);
-  textio::releaseChannel(textio::printerChannelNumber);
+  textio::connectPrinter(textio::ChannelNumber::printer);
+  textio::releaseChannel(textio::ChannelNumber::printer);
   EXPECT_BYTES("", printerBytes());
   for (const std::string& job : fake.printJobs()) EXPECT_BYTES("", job);
 }
 
 TEST_F(PrinterTest, ReleasingTheConsoleEndsItsLine) {
   textio::writeLayout(textio::console, lineRecord);
-  textio::releaseChannel(0);
+  textio::releaseChannel(textio::ChannelNumber::console);
   EXPECT_FALSE(textio::console.lineOpen);
   textio::writeLayout(textio::console, lineRecord);
-  textio::releaseChannel(textio::printerChannelNumber);  // not connected: the console
-  textio::releaseChannel(0);                              // nothing owed
+  textio::releaseChannel(textio::ChannelNumber::printer);  // not connected: the console
+  textio::releaseChannel(textio::ChannelNumber::console);                              // nothing owed
   EXPECT_BYTES("line\r\nline\r\n", standardOutputBytes());
   EXPECT_BYTES("", printerBytes());
   EXPECT_TRUE(fake.printJobs().empty());
@@ -127,9 +127,9 @@ TEST_F(PrinterTest, JobsNotTakenAreToldWithTheirText) {
       fake.setTerminal(textio::standardError, terminal);
       fake.addPrintJobOutcome(row.outcome);
       fake.addInput("typed on\n");
-      textio::connectPrinter(textio::printerChannelNumber);
-      textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), japaneseRecord);
-      textio::releaseChannel(textio::printerChannelNumber);
+      textio::connectPrinter(textio::ChannelNumber::printer);
+      textio::writeLayout(textio::channelNamed(textio::ChannelNumber::printer), japaneseRecord);
+      textio::releaseChannel(textio::ChannelNumber::printer);
       ASSERT_EQ(std::vector<std::string>{jobBytes}, fake.printJobs());
       const bool told = !row.notice.empty();
       const bool waits = (told || row.outcome.laidOutAsText) && terminal;
@@ -148,14 +148,14 @@ TEST_F(PrinterTest, EachNoticeShowsItsOwnJob) {
   fake.addPrintJobOutcome({});
   fake.addPrintJobOutcome({textio::PrintJobOutcome::Kind::ExitStatus, 1});
   fake.addPrintJobOutcome({textio::PrintJobOutcome::Kind::Signal, 15});
-  textio::connectPrinter(textio::printerChannelNumber);
-  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), lineRecord);
-  textio::releaseChannel(textio::printerChannelNumber);  // printed
-  textio::connectPrinter(textio::printerChannelNumber);
-  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), reportLayout);
-  textio::releaseChannel(textio::printerChannelNumber);
-  textio::connectPrinter(textio::printerChannelNumber);
-  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), lineRecord);
+  textio::connectPrinter(textio::ChannelNumber::printer);
+  textio::writeLayout(textio::channelNamed(textio::ChannelNumber::printer), lineRecord);
+  textio::releaseChannel(textio::ChannelNumber::printer);  // printed
+  textio::connectPrinter(textio::ChannelNumber::printer);
+  textio::writeLayout(textio::channelNamed(textio::ChannelNumber::printer), reportLayout);
+  textio::releaseChannel(textio::ChannelNumber::printer);
+  textio::connectPrinter(textio::ChannelNumber::printer);
+  textio::writeLayout(textio::channelNamed(textio::ChannelNumber::printer), lineRecord);
   EXPECT_EQ(0, endStatus([] { textio::endProgram(0); }));
   EXPECT_BYTES("PRN: lp ended with status 1; report not printed\r\nfirst\r\n\r\nsecond\r\n"
                "PRN: lp ended with signal 15; report not printed\r\nline\r\n",
@@ -164,8 +164,8 @@ TEST_F(PrinterTest, EachNoticeShowsItsOwnJob) {
 
 TEST_F(PrinterTest, SetUpConsoleResetsEveryChannel) {
   textio::writeLayout(textio::console, heldPrompt);
-  textio::connectPrinter(textio::printerChannelNumber);
-  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), lineRecord);
+  textio::connectPrinter(textio::ChannelNumber::printer);
+  textio::writeLayout(textio::channelNamed(textio::ChannelNumber::printer), lineRecord);
   textio::consoleInputSide().inputCount = 5;
 
   startConsole(true, true);
@@ -176,15 +176,15 @@ TEST_F(PrinterTest, SetUpConsoleResetsEveryChannel) {
   EXPECT_TRUE(textio::splitConsole);
   for (textio::Channel* channel :
        {&textio::console, &textio::consoleInputSide(),
-        &textio::channelNamed(textio::printerChannelNumber)}) {
+        &textio::channelNamed(textio::ChannelNumber::printer)}) {
     EXPECT_FALSE(channel->lineOpen);
     EXPECT_FALSE(channel->lineHeld);
     EXPECT_EQ(0u, channel->inputCount);
     EXPECT_EQ(0u, channel->recordLength);
   }
-  textio::connectPrinter(textio::printerChannelNumber);
-  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), lineRecord);
-  textio::releaseChannel(textio::printerChannelNumber);
+  textio::connectPrinter(textio::ChannelNumber::printer);
+  textio::writeLayout(textio::channelNamed(textio::ChannelNumber::printer), lineRecord);
+  textio::releaseChannel(textio::ChannelNumber::printer);
   EXPECT_EQ(std::vector<std::string>{"line\r\n"}, fake.printJobs());
 }
 

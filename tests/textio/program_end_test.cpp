@@ -56,8 +56,8 @@ TEST_F(ProgramEndTest, StopAfterAnAnswer) {
 }
 
 TEST_F(ProgramEndTest, EndClosesThePrinterBeforeTheConsole) {
-  textio::connectPrinter(textio::printerChannelNumber);
-  textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), lineRecord);
+  textio::connectPrinter(textio::ChannelNumber::printer);
+  textio::writeLayout(textio::channelNamed(textio::ChannelNumber::printer), lineRecord);
   textio::writeLayout(textio::console, lineRecord);
   EXPECT_EQ(5, endStatus([] { textio::endProgram(5); }));
   const std::vector<std::string> expected = {"write 4: line", "write 1: line", "write 4: \r\n",

@@ -327,8 +327,8 @@ TEST_F(RecordsTest, RefusedRecordWriteEndsTheProgram) {
     startConsole(false, false);
     textio::Channel* channel = &console;
     if (row.handle == textio::standardPrinter) {
-      textio::connectPrinter(textio::printerChannelNumber);
-      channel = &textio::channelNamed(textio::printerChannelNumber);
+      textio::connectPrinter(textio::ChannelNumber::printer);
+      channel = &textio::channelNamed(textio::ChannelNumber::printer);
     }
     fake.failWrites(row.handle, row.error);
     EXPECT_EQ(1, endStatus([&] {

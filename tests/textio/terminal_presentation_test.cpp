@@ -370,11 +370,11 @@ TEST_F(Presentation, PrintJobs) {
   for (bool spooler : {true, false}) {
     SCOPED_TRACE(spooler);
     start(false, false, spooler);
-    textio::connectPrinter(textio::printerChannelNumber);
+    textio::connectPrinter(textio::ChannelNumber::printer);
     const std::string text = u8"鋼板"_sjis + "\x82";  // a lead byte waiting at the end
     const textio::LayoutItem record[] = {textio::TextItem{" "}, textio::TextItem{text}};
-    textio::writeLayout(textio::channelNamed(textio::printerChannelNumber), record);
-    textio::releaseChannel(textio::printerChannelNumber);
+    textio::writeLayout(textio::channelNamed(textio::ChannelNumber::printer), record);
+    textio::releaseChannel(textio::ChannelNumber::printer);
     EXPECT_BYTES(spooler ? utf8(u8"鋼板\uFFFD\r\n") : text + "\r\n",
                  fake->written(4));
   }
