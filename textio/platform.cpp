@@ -76,26 +76,35 @@ void writePieces(int handle, const unsigned char* bytes, std::size_t length, con
   }
 }
 
-void collectPiece(int handle, const unsigned char* bytes, std::size_t count,
-                  const RecordOwner* record) {
-  if (count == 0) return;
-  if (handle == standardPrinter) printJobText.append(reinterpret_cast<const char*>(bytes), count);
+// Room for a piece of count bytes (at most collectionRoom) at the end of the
+// collection, which is written first where the piece is for another handle or would
+// not fit; the piece is recorded, with its owner's line state now.
+unsigned char* roomForPiece(int handle, std::size_t count, const RecordOwner* record) {
   Collection& c = collected;
   if (c.handle != handle || count > collectionRoom - c.length || c.pieceCount == pieceRoom)
     writeCollectedOutput();
   const bool lineOpen = record != nullptr && *record->lineOpen;
-  if (count > collectionRoom) {
-    // More than the collection holds: out at once, as a piece of its own.
-    const Piece alone{count, record, lineOpen};
-    writePieces(handle, bytes, count, &alone);
-    return;
-  }
   const RecordOwner* kept = nullptr;
   if (record != nullptr) kept = &(c.owners[c.pieceCount] = *record);
   c.handle = handle;
-  std::memcpy(c.bytes + c.length, bytes, count);
+  unsigned char* room = c.bytes + c.length;
   c.length += count;
   c.pieces[c.pieceCount++] = Piece{c.length, kept, lineOpen};
+  return room;
+}
+
+void collectPiece(int handle, const unsigned char* bytes, std::size_t count,
+                  const RecordOwner* record) {
+  if (count == 0) return;
+  if (handle == standardPrinter) printJobText.append(reinterpret_cast<const char*>(bytes), count);
+  if (count > collectionRoom) {
+    // More than the collection holds: out at once, as a piece of its own.
+    writeCollectedOutput();
+    const Piece alone{count, record, record != nullptr && *record->lineOpen};
+    writePieces(handle, bytes, count, &alone);
+    return;
+  }
+  std::memcpy(roomForPiece(handle, count, record), bytes, count);
 }
 
 }  // namespace
@@ -137,9 +146,18 @@ WriteOutcome writeAll(int handle, std::string_view bytes) {
   return writeAll(handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-void collectRecordBytes(int handle, const RecordOwner& owner, const unsigned char* bytes,
-                        std::size_t count) {
-  collectPiece(handle, bytes, count, &owner);
+void collectRecordBytes(int handle, const RecordOwner& owner, std::size_t lineEnds,
+                        const unsigned char* bytes, std::size_t count) {
+  static constexpr unsigned char lineEnd[] = {'\r', '\n'};
+  const std::size_t total = lineEnds * sizeof lineEnd + count;
+  if (total == 0) return;
+  if (handle == standardPrinter) {
+    for (std::size_t i = 0; i < lineEnds; ++i) printJobText.append("\r\n");
+    printJobText.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  unsigned char* at = roomForPiece(handle, total, &owner);
+  for (std::size_t i = 0; i < lineEnds; ++i, at += sizeof lineEnd) std::memcpy(at, lineEnd, sizeof lineEnd);
+  std::memcpy(at, bytes, count);
 }
 
 void collect(int handle, const unsigned char* bytes, std::size_t count) {

@@ -148,8 +148,10 @@ struct RecordOwner {
   const char* name;
   void (*reportFailure)(int failure, const char* name);  // does not return
 };
-void collectRecordBytes(int handle, const RecordOwner& owner, const unsigned char* bytes,
-                        std::size_t count);
+// A record piece: lineEnds line ends (CR LF), then count bytes, as one piece. It is
+// never more than the collection holds.
+void collectRecordBytes(int handle, const RecordOwner& owner, std::size_t lineEnds,
+                        const unsigned char* bytes, std::size_t count);
 void collect(int handle, const unsigned char* bytes, std::size_t count);
 void collect(int handle, std::string_view bytes);
 // Writes what is collected now.

@@ -13,35 +13,26 @@ namespace textio {
 
 namespace {
 
-constexpr unsigned char lineEnd[] = {'\r', '\n'};
 
 // Writes the piece of the record in recordBuffer. The first piece of a record gets
 // the advance bytes and loses its carriage-control byte, unless the line is held.
 void writePiece(Channel& channel) {
-  unsigned char out[2 * sizeof lineEnd + recordBufferSize];
-  std::size_t length = 0;
   const unsigned char* piece = channel.recordBuffer;
   std::size_t pieceLength = channel.recordLength;
+  std::size_t advances = 0;
   if (!channel.recordStarted && !channel.lineHeld && pieceLength > 0) {
-    int advances = 0;
     if (piece[0] == '0') advances = channel.lineOpen ? 2 : 1;
     else advances = channel.lineOpen ? 1 : 0;
-    for (int i = 0; i < advances; ++i) {
-      std::memcpy(out + length, lineEnd, sizeof lineEnd);
-      length += sizeof lineEnd;
-    }
     ++piece;
     --pieceLength;
   }
-  std::memcpy(out + length, piece, pieceLength);
-  length += pieceLength;
   channel.recordStarted = true;
   // The buffer now holds output, not input.
   channel.inputPosition = channel.inputCount = 0;
   const RecordOwner owner{&channel.lineOpen, channel.name, [](int failure, const char* name) {
                             reportRunTimeFailure(failure, StatementWord::Write, name);
                           }};
-  collectRecordBytes(channel.handle, owner, out, length);
+  collectRecordBytes(channel.handle, owner, advances, piece, pieceLength);
   channel.recordLength = 0;
 }
 
