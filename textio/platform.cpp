@@ -25,6 +25,10 @@ struct Piece {
   bool lineOpen;
 };
 
+// The owners of the collected record pieces, each kept once however many pieces it
+// has: a screen's records are all the console's.
+constexpr std::size_t ownerRoom = 8;
+
 // Room for a whole screen in UTF-8 many times over; a file or pipe gets a block of
 // this size at most between its waits.
 constexpr std::size_t collectionRoom = std::size_t{64} * 1024;
@@ -34,9 +38,10 @@ struct Collection {
   int handle = -1;
   std::size_t length = 0;
   std::size_t pieceCount = 0;
+  std::size_t ownerCount = 0;
   unsigned char bytes[collectionRoom];
   Piece pieces[pieceRoom];
-  RecordOwner owners[pieceRoom];
+  RecordOwner owners[ownerRoom];
 };
 Collection collected;
 
@@ -79,13 +84,30 @@ void writePieces(int handle, const unsigned char* bytes, std::size_t length, con
 // Room for a piece of count bytes (at most collectionRoom) at the end of the
 // collection, which is written first where the piece is for another handle or would
 // not fit; the piece is recorded, with its owner's line state now.
+// The collection's copy of a record piece's owner, made at its first piece; none
+// where the owners' room is full.
+const RecordOwner* keptOwner(Collection& c, const RecordOwner& owner) {
+  for (std::size_t i = c.ownerCount; i-- > 0;) {
+    const RecordOwner& kept = c.owners[i];
+    if (kept.lineOpen == owner.lineOpen && kept.name == owner.name &&
+        kept.reportFailure == owner.reportFailure)
+      return &kept;
+  }
+  if (c.ownerCount == ownerRoom) return nullptr;
+  c.owners[c.ownerCount] = owner;
+  return &c.owners[c.ownerCount++];
+}
+
 unsigned char* roomForPiece(int handle, std::size_t count, const RecordOwner* record) {
   Collection& c = collected;
   if (c.handle != handle || count > collectionRoom - c.length || c.pieceCount == pieceRoom)
     writeCollectedOutput();
-  const bool lineOpen = record != nullptr && *record->lineOpen;
   const RecordOwner* kept = nullptr;
-  if (record != nullptr) kept = &(c.owners[c.pieceCount] = *record);
+  if (record != nullptr && (kept = keptOwner(c, *record)) == nullptr) {
+    writeCollectedOutput();
+    kept = keptOwner(c, *record);
+  }
+  const bool lineOpen = record != nullptr && *record->lineOpen;
   c.handle = handle;
   unsigned char* room = c.bytes + c.length;
   c.length += count;
@@ -173,6 +195,7 @@ void writeCollectedOutput() {
   if (c.length == 0) return;
   const std::size_t length = std::exchange(c.length, 0);
   c.pieceCount = 0;
+  c.ownerCount = 0;
   // Taken out first: a failure report made on the way starts a collection afresh,
   // and ends the program before these bytes are looked at again.
   writePieces(c.handle, c.bytes, length, c.pieces);
@@ -181,6 +204,7 @@ void writeCollectedOutput() {
 void discardCollectedOutput() {
   collected.length = 0;
   collected.pieceCount = 0;
+  collected.ownerCount = 0;
   collected.handle = -1;
 }
 
