@@ -159,10 +159,16 @@ class RowWorkers {
       Slot& slot = slots_[block % slotCount_];
       slot.length = form(block, textOf(block));
       slot.formed.store(block + 1);
-      if (awaited_.load() == block) {
-        { const std::lock_guard lock(mutex_); }
-        blockFormed_.notify_one();
+      // Whether the writer sleeps for this block is asked under the lock, under
+      // which the writer says what it waits for and looks at the slot before it
+      // sleeps: so one of the two sees the other's store, whatever the ordering of
+      // atomics the machine (or an emulator of it) gives.
+      bool awaited = false;
+      {
+        const std::lock_guard lock(mutex_);
+        awaited = awaited_.load() == block;
       }
+      if (awaited) blockFormed_.notify_one();
     }
   }
 
