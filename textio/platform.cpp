@@ -81,9 +81,6 @@ void writePieces(int handle, const unsigned char* bytes, std::size_t length, con
   }
 }
 
-// Room for a piece of count bytes (at most collectionRoom) at the end of the
-// collection, which is written first where the piece is for another handle or would
-// not fit; the piece is recorded, with its owner's line state now.
 // The collection's copy of a record piece's owner, made at its first piece; none
 // where the owners' room is full.
 const RecordOwner* keptOwner(Collection& c, const RecordOwner& owner) {
@@ -98,6 +95,9 @@ const RecordOwner* keptOwner(Collection& c, const RecordOwner& owner) {
   return &c.owners[c.ownerCount++];
 }
 
+// Room for a piece of count bytes (at most collectionRoom) at the end of the
+// collection, which is written first where the piece is for another handle or would
+// not fit; the piece is recorded, with its owner's line state now.
 unsigned char* roomForPiece(int handle, std::size_t count, const RecordOwner* record) {
   Collection& c = collected;
   if (c.handle != handle || count > collectionRoom - c.length || c.pieceCount == pieceRoom)

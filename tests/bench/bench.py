@@ -605,7 +605,12 @@ def row_static_pie(b):
 # Output at the cost of its bytes: the program against cat copying what it wrote
 #
 # Each figure runs the program's work with its output in a file, then times cat
-# copying that very file to another one, in the same loop (median of the runs).
+# copying that very file to another one, in the same loop (median of five runs each:
+# a run takes a fraction of a second, so one slow moment of the machine would move a
+# median of three).
+
+AGAINST_CAT_RUNS = 5
+
 
 def _time_to_file(command, stdin_path, out_path, env):
     """Seconds and exit status of one run of command, standard input from
@@ -648,13 +653,18 @@ def row_recalculations_vs_cat(b):
     err = b.first_error(3)
     if err:
         return error_row(figure, "<= 6x cat", err)
-    return _against_cat(b, figure, 6, [b.program], b.session(RECALCULATIONS), 3,
+    return _against_cat(b, figure, 6, [b.program], b.session(RECALCULATIONS), AGAINST_CAT_RUNS,
                         f"{RECALCULATIONS:,} recalculations")
 
 
 def row_million_csv_vs_cat(b):
-    return _against_cat(b, "a million csv rows (-m all -t 0:90908:1) / cat of that output", 3,
-                        [b.program, *MILLION], None, 3, "a million csv rows")
+    # The rows are formed on worker threads where there are idle ones, so the figure
+    # says how many hardware threads the program could use.
+    row = _against_cat(b, "a million csv rows (-m all -t 0:90908:1) / cat of that output", 3,
+                       [b.program, *MILLION], None, AGAINST_CAT_RUNS, "a million csv rows")
+    if row.status in ("met", "missed"):
+        row.measured = row.measured[:-1] + f", {len(os.sched_getaffinity(0))} threads)"
+    return row
 
 
 REPORTS = ["-m", "1", "-b", "20", "-l", "10000", "-t", "0:99999:1", "-f", "report"]
@@ -662,7 +672,7 @@ REPORTS = ["-m", "1", "-b", "20", "-l", "10000", "-t", "0:99999:1", "-f", "repor
 
 def row_reports_vs_cat(b):
     return _against_cat(b, "100,000 reports (-f report) / cat of that output", 8,
-                        [b.program, *REPORTS], None, 3, "100,000 reports")
+                        [b.program, *REPORTS], None, AGAINST_CAT_RUNS, "100,000 reports")
 
 
 STRACE_RECALCULATIONS = 10_000
