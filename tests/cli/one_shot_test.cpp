@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "calc/catalogue.h"
 #include "cli/parallel_rows.h"
 #include "cli/table_writers.h"
+#include "tests/cli/command_line_run.h"
 #include "tests/support/bytes.h"
 #include "tests/support/dialogue_run.h"
 #include "tests/support/console_test.h"
@@ -52,35 +54,24 @@ void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
-using testing_support::ConsoleTest;
-using testing_support::ProgramEnded;
+using testing_support::ArgumentVector;
+using testing_support::CommandRun;
+using testing_support::runCommandLineOn;
 using testing_support::utf8;
 using testing_support::operator""_sjis;
 
-struct CommandRun {
-  int status = -1;
-  std::string output;
-  std::string errorOutput;
-};
-
-class OneShot : public ConsoleTest {
+class OneShot : public testing_support::CommandLineTest {
  protected:
-  // Runs the command line on the fake, which serves as the raw platform too.
-  CommandRun run(std::vector<std::string> words) {
+  // The status of a run, on a console set up afresh, in which the failing-th
+  // allocation from its start fails; none where the run made fewer allocations.
+  std::optional<int> statusWithAllocationFailing(long failing, ArgumentVector& arguments) {
     startConsole(false, false);
-    words.insert(words.begin(), "thermexp");
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    CommandRun result;
-    try {
-      cli::runCommandLine(static_cast<int>(words.size()), argv.data(), fake);
-    } catch (const ProgramEnded& ended) {
-      result.status = ended.status;
-    }
-    result.output = standardOutputBytes();
-    result.errorOutput = standardErrorBytes();
-    return result;
+    allocationsBeforeFailure = failing;
+    const int status = runCommandLineOn(fake, arguments);
+    const bool reached = allocationsBeforeFailure == 0;
+    allocationsBeforeFailure = 0;
+    if (!reached) return std::nullopt;
+    return status;
   }
 };
 
@@ -184,12 +175,9 @@ TEST_F(OneShot, ReportCsvAndDialogueAgree) {
 TEST_F(OneShot, OneParsedRequestGivesEveryFormat) {
   const std::vector<std::string> request = {"-m", "3,1", "-a", "23.1e-6", "-b", "-5",
                                             "-l", "2500", "-t", "-20:45:2.5"};
-  std::vector<std::string> words = request;
-  words.insert(words.begin(), "thermexp");
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
+  ArgumentVector arguments(request);
   std::variant<cli::Request, cli::Refusal> parsed =
-      cli::parseArguments(static_cast<int>(argv.size()), argv.data());
+      cli::parseArguments(arguments.count(), arguments.vector());
   ASSERT_TRUE(std::holds_alternative<cli::Request>(parsed));
   const cli::Request& parsedRequest = std::get<cli::Request>(parsed);
   enum class Kind { Csv, Report, Svg };
@@ -297,21 +285,16 @@ TEST_F(OneShot, MaterialsOfOnesOwnFollowTheCatalogues) {
 // -f pdf needs a standard output that is not a terminal and the filter beside the
 // program, which the unit tests' own program does not have; nothing is written then.
 TEST_F(OneShot, APdfIsRefusedWhereItCannotBeWritten) {
-  std::vector<std::string> words = {"thermexp", "-m", "1", "-b", "20", "-l", "10000", "-t", "80",
-                                    "-f", "pdf"};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const int count = static_cast<int>(words.size());
+  ArgumentVector arguments({"-m", "1", "-b", "20", "-l", "10000", "-t", "80", "-f", "pdf"});
   startConsole(false, true);
-  EXPECT_EQ(2, endStatus([&] { cli::runCommandLine(count, argv.data(), fake); }));
+  EXPECT_EQ(2, runCommandLineOn(fake, arguments));
   EXPECT_BYTES("", standardOutputBytes());
   EXPECT_BYTES(
       "thermexp: -f pdf does not write a PDF to a terminal; send standard output to a file or a "
       "pipe\n",
       standardErrorBytes());
   startConsole(false, false);
-  EXPECT_EQ(1, endStatus([&] { cli::runCommandLine(count, argv.data(), fake); }));
+  EXPECT_EQ(1, runCommandLineOn(fake, arguments));
   EXPECT_BYTES("", standardOutputBytes());
   const std::string errors = standardErrorBytes();
   EXPECT_TRUE(errors.starts_with("thermexp: -f pdf needs thermexp-pdf installed beside the program ("))
@@ -402,14 +385,8 @@ TEST_F(OneShot, FailedWritesOfStandardOutput) {
     // calls make the failure fall within it.
     if (row.error != 0 && row.afterCalls > 0) fake.shortWrites(textio::standardOutput, 64);
     else if (row.error == 0) fake.shortWrites(textio::standardOutput, 0);
-    std::vector<std::string> argumentWords = row.words;
-    argumentWords.insert(argumentWords.begin(), "thermexp");
-    std::vector<char*> argv;
-    for (std::string& word : argumentWords) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(1, endStatus([&] {
-                cli::runCommandLine(static_cast<int>(argumentWords.size()), argv.data(), fake);
-              }));
+    ArgumentVector arguments(row.words);
+    EXPECT_EQ(1, runCommandLineOn(fake, arguments));
     EXPECT_BYTES("thermexp: write error: " + row.message + "\n", standardErrorBytes());
     // The failing call is the last one on standard output.
     std::vector<std::string> outputEvents;
@@ -436,25 +413,11 @@ TEST_F(OneShot, AnAllocationThatFailsEndsTheRun) {
       {"--materials", "-f", "json"}, {"--help"}, {"-m", "99"},
   };
   for (const std::vector<std::string>& words : requests) {
-    std::vector<std::string> argumentWords = words;
-    argumentWords.insert(argumentWords.begin(), "thermexp");
-    std::vector<char*> argv;
-    for (std::string& word : argumentWords) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    bool reached = true;
-    for (long failing = 1; reached; ++failing) {
-      SCOPED_TRACE(argumentWords.back() + ", allocation " + std::to_string(failing));
-      startConsole(false, false);
-      int status = -1;
-      allocationsBeforeFailure = failing;
-      try {
-        cli::runCommandLine(static_cast<int>(argumentWords.size()), argv.data(), fake);
-      } catch (const testing_support::ProgramEnded& ended) {
-        status = ended.status;
-      }
-      reached = allocationsBeforeFailure == 0;
-      allocationsBeforeFailure = 0;
-      if (!reached) break;  // every allocation of the run has failed once
+    ArgumentVector arguments(words);
+    for (long failing = 1;; ++failing) {
+      SCOPED_TRACE(arguments.last() + ", allocation " + std::to_string(failing));
+      const std::optional<int> status = statusWithAllocationFailing(failing, arguments);
+      if (!status) break;  // every allocation of the run has failed once
       ASSERT_EQ(1, status);
       // The fake's own record of a write allocates after it has taken the bytes, so a
       // message may stand before the line.
@@ -475,12 +438,10 @@ TEST_F(OneShot, AnAllocationThatFailsBesideTheWorkers) {
     ~Restored() { cli::setRowThreads(saved); }
   } restored;
   for (const char* format : {"csv", "json"}) {
-    std::vector<std::string> argumentWords = {"thermexp", "-m", "1,2", "-b", "20", "-l",
-                                              "10000", "-t", "0:3:1", "-f", format};
-    std::vector<char*> argv;
-    for (std::string& word : argumentWords) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const std::string whole = run({argumentWords.begin() + 1, argumentWords.end()}).output;
+    const std::vector<std::string> words = {"-m", "1,2", "-b", "20", "-l",
+                                            "10000", "-t", "0:3:1", "-f", format};
+    ArgumentVector arguments(words);
+    const std::string whole = run(words).output;
     cli::RowThreads threads;
     threads.workers = 3;
     threads.exactWorkers = true;
@@ -488,20 +449,10 @@ TEST_F(OneShot, AnAllocationThatFailsBesideTheWorkers) {
     threads.blockRows = 2;
     cli::setRowThreads(threads);
     int leftToTheWriter = 0;
-    bool reached = true;
-    for (long failing = 1; reached; ++failing) {
+    for (long failing = 1;; ++failing) {
       SCOPED_TRACE(std::string(format) + ", allocation " + std::to_string(failing));
-      startConsole(false, false);
-      int status = -1;
-      allocationsBeforeFailure = failing;
-      try {
-        cli::runCommandLine(static_cast<int>(argumentWords.size()), argv.data(), fake);
-      } catch (const testing_support::ProgramEnded& ended) {
-        status = ended.status;
-      }
-      reached = allocationsBeforeFailure == 0;
-      allocationsBeforeFailure = 0;
-      if (!reached) break;
+      const std::optional<int> status = statusWithAllocationFailing(failing, arguments);
+      if (!status) break;
       if (status == 0) {
         ++leftToTheWriter;
         ASSERT_BYTES(whole, standardOutputBytes());
@@ -527,14 +478,8 @@ TEST_F(OneShot, InterruptedWritesAreMadeAgain) {
     const CommandRun whole = run(words);
     startConsole(false, false);
     fake.interruptNextWrite(textio::standardOutput);
-    std::vector<std::string> argumentWords = words;
-    argumentWords.insert(argumentWords.begin(), "thermexp");
-    std::vector<char*> argv;
-    for (std::string& word : argumentWords) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(0, endStatus([&] {
-                cli::runCommandLine(static_cast<int>(argumentWords.size()), argv.data(), fake);
-              }));
+    ArgumentVector arguments(words);
+    EXPECT_EQ(0, runCommandLineOn(fake, arguments));
     EXPECT_BYTES(whole.output, standardOutputBytes());
     EXPECT_BYTES("", standardErrorBytes());
   }
@@ -542,7 +487,7 @@ TEST_F(OneShot, InterruptedWritesAreMadeAgain) {
 
 // A refusal's message reaches standard error whole, however the writes of it go.
 TEST_F(OneShot, ARefusalIsWrittenWholeToStandardError) {
-  const std::vector<std::string> words = {"thermexp", "-m", "1", "-f", "xml"};
+  const std::vector<std::string> words = {"-m", "1", "-f", "xml"};
   const std::string message =
       "thermexp: invalid format 'xml' (choose report, csv, json, svg or pdf)\n"
       "Try 'thermexp --help' for more information.\n";
@@ -560,13 +505,8 @@ TEST_F(OneShot, ARefusalIsWrittenWholeToStandardError) {
     SCOPED_TRACE(row.name);
     startConsole(false, false);
     row.disturb(fake);
-    std::vector<std::string> argumentWords = words;
-    std::vector<char*> argv;
-    for (std::string& word : argumentWords) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(2, endStatus([&] {
-                cli::runCommandLine(static_cast<int>(argumentWords.size()), argv.data(), fake);
-              }));
+    ArgumentVector arguments(words);
+    EXPECT_EQ(2, runCommandLineOn(fake, arguments));
     EXPECT_BYTES("", standardOutputBytes());
     EXPECT_BYTES(message, standardErrorBytes());
   }

@@ -5,9 +5,11 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/catalogue.h"
+#include "tests/cli/command_line_run.h"
 #include "tests/support/bytes.h"
 
 using testing_support::utf8;
@@ -16,11 +18,8 @@ namespace {
 
 // Parses a command line given as words after the program's name.
 std::variant<cli::Request, cli::Refusal> parse(std::vector<std::string> words) {
-  words.insert(words.begin(), "thermexp");
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  return cli::parseArguments(static_cast<int>(words.size()), argv.data());
+  testing_support::ArgumentVector arguments(std::move(words));
+  return cli::parseArguments(arguments.count(), arguments.vector());
 }
 
 std::string refusalOf(std::vector<std::string> words) {

@@ -10,46 +10,29 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/decimal.h"
 #include "cli/one_shot.h"
+#include "tests/cli/command_line_run.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_test.h"
 
 namespace {
 
-using testing_support::ProgramEnded;
+using testing_support::CommandRun;
 
-struct CommandRun {
-  int status = -1;
-  std::string output;
-  std::string errorOutput;
-  std::size_t outputWrites = 0;  // calls that wrote to standard output
-};
-
-// Runs the command line on the fake with the row threads set as given, and sets
-// them back as they were afterwards.
-class ParallelRows : public testing_support::ConsoleTest {
+// Runs the command line on the fake as the test has set it up, with the row threads
+// set as given, then sets the console up afresh; the threads are set back as they
+// were after the test.
+class ParallelRows : public testing_support::CommandLineTest {
  protected:
   void TearDown() override { cli::setRowThreads(saved_); }
 
   CommandRun run(std::vector<std::string> words, const cli::RowThreads& threads) {
     cli::setRowThreads(threads);
-    words.insert(words.begin(), "thermexp");
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    CommandRun result;
-    try {
-      cli::runCommandLine(static_cast<int>(words.size()), argv.data(), fake);
-    } catch (const ProgramEnded& ended) {
-      result.status = ended.status;
-    }
-    result.output = standardOutputBytes();
-    result.errorOutput = standardErrorBytes();
-    for (const std::string& event : fake.events())
-      if (event.starts_with("write 1")) ++result.outputWrites;
+    CommandRun result = runOnThisConsole(std::move(words));
     startConsole(false, false);
     return result;
   }

@@ -86,20 +86,6 @@ void closeIfOpen(int& fd) {
 // the test; the program itself gets the default back before it starts.
 void ignoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
-// Only async-signal-safe calls: runs in the child between fork and exec.
-void resetSignalsInChild() {
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  // Every standard signal at its default, whatever the test's own parent left
-  // ignored (a Python parent ignores SIGPIPE and SIGXFSZ, for one).
-  for (int signal = 1; signal < 32; ++signal) {
-    if (signal != SIGKILL && signal != SIGSTOP) sigaction(signal, &defaultAction, nullptr);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
 
 // "NAME=value" strings and the pointer array execve wants; built before fork.
 struct Environment {
@@ -181,6 +167,31 @@ void takeStatus(Result& result, int status) {
 }
 
 }  // namespace
+
+void resetSignalsInChild() {
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  for (int signal = 1; signal < 32; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) sigaction(signal, &defaultAction, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void keepTerminalOutputRaw() {
+  termios settings;
+  if (tcgetattr(0, &settings) == 0) {
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(0, TCSANOW, &settings);
+  }
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+}
+
+std::int64_t nowMilliseconds() { return now(); }
+
 
 TemporaryDirectory::TemporaryDirectory() {
   const char* base = std::getenv("TMPDIR");
@@ -504,15 +515,7 @@ TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps,
       sigemptyset(&ignore.sa_mask);
       sigaction(SIGHUP, &ignore, nullptr);
     }
-    // The bytes the program writes reach the master unchanged: no LF to CR LF.
-    termios settings;
-    if (tcgetattr(0, &settings) == 0) {
-      settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-      tcsetattr(0, TCSANOW, &settings);
-    }
-    // A quit typed at the terminal must not leave core files behind.
-    rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
+    keepTerminalOutputRaw();
     if (inputFile >= 0) dup2(inputFile, 0);
     if (!options.errorsAtTerminal) dup2(errors.writeEnd, 2);
     close(3);

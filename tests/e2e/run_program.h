@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -197,6 +198,18 @@ class Screen {
 
 // The screen that the bytes leave: Screen::text of a fresh screen.
 std::string screenOf(const std::string& bytes);
+
+// The monotonic clock in milliseconds, for the tests' own deadlines.
+std::int64_t nowMilliseconds();
+
+// For the child between fork and exec (async-signal-safe calls only): every standard
+// signal at its default and none blocked, as a shell starts a program, whatever the
+// test's own parent left ignored (a Python parent ignores SIGPIPE and SIGXFSZ).
+void resetSignalsInChild();
+// For the child at a pseudo-terminal, between fork and exec: the bytes it writes
+// reach the master unchanged (no LF to CR LF), and a quit typed at the terminal
+// leaves no core file behind.
+void keepTerminalOutputRaw();
 
 }  // namespace e2e
 

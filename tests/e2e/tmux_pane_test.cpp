@@ -4,7 +4,6 @@
 // temporary directory, killed when the test ends however it ends.
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,12 +23,6 @@ namespace e2e {
 namespace {
 
 using testing_support::utf8;
-
-std::int64_t nowMilliseconds() {
-  timespec time;
-  clock_gettime(CLOCK_MONOTONIC, &time);
-  return std::int64_t{time.tv_sec} * 1000 + time.tv_nsec / 1000000;
-}
 
 // The tmux program along PATH; empty when there is none.
 std::string findTmux() {

@@ -8,10 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -32,12 +29,6 @@ namespace {
 
 using testing_support::escapeBytes;
 
-std::int64_t nowMilliseconds() {
-  timespec time;
-  clock_gettime(CLOCK_MONOTONIC, &time);
-  return std::int64_t{time.tv_sec} * 1000 + time.tv_nsec / 1000000;
-}
-
 // A run that has not ended by then is taken as hung: it only guards against that,
 // far beyond what a loaded machine needs (well under a second here).
 constexpr std::int64_t runTimeLimit = 45000;
@@ -54,19 +45,6 @@ std::string findAlongPath(const std::string& name) {
     if (colon == std::string::npos) return {};
     from = colon + 1;
   }
-}
-
-// Every standard signal at its default and none blocked, as a shell starts a program.
-// Only async-signal-safe calls: runs between fork and exec.
-void resetSignalsInChild() {
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  for (int signal = 1; signal < 32; ++signal)
-    if (signal != SIGKILL && signal != SIGSTOP) sigaction(signal, &defaultAction, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 // What a command wrote on standard error and its exit status (-1: it did not exit).
@@ -252,13 +230,7 @@ TracedSession runTraced(const std::string& strace, const std::string& locale,
   }
   if (pid == 0) {
     resetSignalsInChild();
-    termios settings;
-    if (tcgetattr(0, &settings) == 0) {
-      settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-      tcsetattr(0, TCSANOW, &settings);
-    }
-    rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
+    keepTerminalOutputRaw();
     if (dup2(errors[1], 2) < 0 || dup2(printer, 4) < 0) _exit(126);
     close(3);
     execve(strace.c_str(), arguments.data(), environment.data());
