@@ -115,6 +115,11 @@ async function typeKeys(keys) {
                   "\x15": "Control+u" };
   const answered = (count) => page.waitForFunction((c) => window.thermexpConsole.waits > c ||
                                                           window.thermexpConsole.state === "ended", count);
+  // The waits before the group's last key that hands the program a read (or ends
+  // it): the group is answered once the program waits again after that key, or has
+  // ended; a wait that answered an earlier key of the group would let the screen be
+  // taken before the program has answered the last.
+  let lastRead = before;
   for (const [index, key] of [...keys].entries()) {
     if (named[key]) {
       await flush();
@@ -122,12 +127,12 @@ async function typeKeys(keys) {
       // waits until the program has answered it, as the native run's keys do.
       const count = await waits();
       await page.keyboard.press(named[key]);
+      if (key === "\r" || key === "\x04" || key === "\x03") lastRead = count;
       if ((key === "\r" || key === "\x04") && index + 1 < [...keys].length) await answered(count);
     } else text += key;
   }
   await flush();
-  await page.waitForFunction((count) => window.thermexpConsole.waits > count ||
-                                        window.thermexpConsole.state === "ended", before);
+  await answered(lastRead);
 }
 
 // Types the keys into the page's console; gives what the terminal showed before each
