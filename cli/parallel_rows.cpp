@@ -77,7 +77,9 @@ bool spinUntil(const Condition& condition) {
 // The workers and the blocks they form: block k holds the rows from k * blockRows on,
 // in slot k % slotCount. A worker takes the next block that no one has taken and
 // waits until the writer has written what its slot held; the writer waits for each
-// block in turn. So at most slotCount blocks are in flight, however long the table.
+// block in turn, and while it waits forms the next blocks that no one has taken and
+// whose slots are free, so that it is one of those who form them. So at most
+// slotCount blocks are in flight, however long the table.
 // Who waits asks for a while before it sleeps. The writer wakes the workers that
 // sleep until a slot is free once half the slots are free, or before it sleeps
 // itself: a wake costs the writer a system call, and workers far ahead would
@@ -122,6 +124,8 @@ class RowWorkers {
     for (std::uint32_t block = 0; block < blockCount_; ++block) {
       const Slot& slot = slots_[block % slotCount_];
       auto formed = [&] { return slot.formed.load() == block + 1; };
+      while (!formed() && formNextFree(block)) {
+      }
       if (!spinUntil(formed)) {
         std::unique_lock lock(mutex_);
         if (sleepingWorkers_.load() > 0) slotFreed_.notify_all();
@@ -141,6 +145,22 @@ class RowWorkers {
  private:
   char* textOf(std::uint32_t block) const {
     return text_.get() + static_cast<std::size_t>(block % slotCount_) * blockBytes_;
+  }
+
+  // Forms the next block that no one has taken, where its slot is free while the
+  // writer writes block writing (the block that the slot held before is written);
+  // whether there was one.
+  bool formNextFree(std::uint32_t writing) {
+    std::uint32_t block = next_.load();
+    while (block < blockCount_ && block - writing < slotCount_) {
+      if (next_.compare_exchange_weak(block, block + 1)) {
+        Slot& slot = slots_[block % slotCount_];
+        slot.length = form(block, textOf(block));
+        slot.formed.store(block + 1);
+        return true;
+      }
+    }
+    return false;
   }
 
   void work() {
@@ -233,12 +253,13 @@ constexpr std::size_t blockBytes = 131072;
 
 std::unique_ptr<RowWorkers> startedWorkers(const Request& request,
                                            const std::vector<Material>& materials, bool json) {
-  const unsigned workers =
-      settings.exactWorkers ? settings.workers : std::min(settings.workers, hardwareThreads());
+  // The writer forms blocks too, so it counts as one of the hardware threads.
+  const unsigned workers = settings.exactWorkers
+                               ? settings.workers
+                               : std::min(settings.workers, std::max(hardwareThreads(), 1u) - 1);
   const std::uint64_t temperatures = request.maxTemperatures.count();
   const std::uint64_t rows = temperatures * materials.size();
-  if (workers == 0 || (workers == 1 && !settings.exactWorkers) || rows < settings.leastRows)
-    return nullptr;
+  if (workers == 0 || rows < settings.leastRows) return nullptr;
   try {
     Table table{request, materials, json, {}, {}, temperatures, rows};
     if (request.maxTemperatures.range) {
@@ -256,9 +277,12 @@ std::unique_ptr<RowWorkers> startedWorkers(const Request& request,
     const std::uint64_t blockCount = (rows + blockRows - 1) / blockRows;
     if (blockCount >= (std::uint64_t{1} << 31) || blockRows > (std::uint64_t{1} << 24))
       return nullptr;
+    // Two slots a worker, and at least eight: with few workers the writer, which
+    // forms blocks too, would otherwise find no free slot ahead and wait.
+    const unsigned slots = std::max(2 * workers, 8u);
     auto started = std::make_unique<RowWorkers>(std::move(table), blockRows, rowRoom,
                                                 static_cast<std::uint32_t>(blockCount),
-                                                static_cast<std::uint32_t>(2 * workers));
+                                                static_cast<std::uint32_t>(slots));
     if (started->start(workers) == 0) return nullptr;
     return started;
   } catch (const std::bad_alloc&) {

@@ -14,7 +14,8 @@ namespace cli {
 // When a table's rows are formed on threads, and on how many.
 struct RowThreads {
   // At most this many workers, and no more than the hardware threads the process may
-  // run on; a machine with one forms the rows on the calling thread.
+  // run on beside the calling thread, which forms rows too while it waits for the
+  // next block; a machine with one forms the rows on the calling thread alone.
   unsigned workers = 8;
   // Whether workers is taken as it stands, whatever the machine has.
   bool exactWorkers = false;
