@@ -319,6 +319,11 @@ TEST(FaultPrinter, DialogueGoesOnWhateverTheSpoolerDoes) {
       {"lp never reads and never ends", "exec /bin/sleep 60 > /dev/null 2>&1\n",
        "PRN: lp did not end within 1 seconds; the report may not be printed\r\n", true},
   };
+  // The CPU time of the first run, whose lp ends at once: the program's own work and
+  // the layout filter's, which a build with the sanitizers makes large. A run that
+  // waits for lp (1 s a report) spends about as much: a wait that polled would spend
+  // its seconds too.
+  double atOnceCpuSeconds = -1;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TemporaryDirectory spooler;
@@ -339,7 +344,9 @@ TEST(FaultPrinter, DialogueGoesOnWhateverTheSpoolerDoes) {
     }
     EXPECT_BYTES(told, result.errorOutput);
     EXPECT_EQ(0, result.exitStatus);
-    EXPECT_LT(result.cpuSeconds, 0.5);
+    if (atOnceCpuSeconds < 0) atOnceCpuSeconds = result.cpuSeconds;
+    EXPECT_LT(result.cpuSeconds, atOnceCpuSeconds + 0.4)
+        << "CPU seconds, against " << atOnceCpuSeconds << " where lp ends at once";
     const std::vector<pid_t> pids = pidsIn(spooler.readFile("pids"));
     EXPECT_EQ(2u, pids.size());
     if (row.leftRunning) {
