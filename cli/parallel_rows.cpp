@@ -6,7 +6,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -47,11 +46,6 @@ struct Table {
     return range ? range->at(index) : request.maxTemperatures.values[index];
   }
 };
-
-char* textAt(char* text, std::string_view bytes) {
-  std::memcpy(text, bytes.data(), bytes.size());
-  return text + bytes.size();
-}
 
 // A block's place in the ring of blocks in flight.
 struct Slot {
@@ -154,9 +148,7 @@ class RowWorkers {
     std::uint32_t block = next_.load();
     while (block < blockCount_ && block - writing < slotCount_) {
       if (next_.compare_exchange_weak(block, block + 1)) {
-        Slot& slot = slots_[block % slotCount_];
-        slot.length = form(block, textOf(block));
-        slot.formed.store(block + 1);
+        formInSlot(block);
         return true;
       }
     }
@@ -176,9 +168,7 @@ class RowWorkers {
         sleepingWorkers_.fetch_sub(1);
       }
       if (stopping_.load()) return;
-      Slot& slot = slots_[block % slotCount_];
-      slot.length = form(block, textOf(block));
-      slot.formed.store(block + 1);
+      formInSlot(block);
       // Whether the writer sleeps for this block is asked under the lock, under
       // which the writer says what it waits for and looks at the slot before it
       // sleeps: so one of the two sees the other's store, whatever the ordering of
@@ -190,6 +180,14 @@ class RowWorkers {
       }
       if (awaited) blockFormed_.notify_one();
     }
+  }
+
+  // Forms a block that this thread has taken in its slot, which is free, and marks it
+  // formed.
+  void formInSlot(std::uint32_t block) {
+    Slot& slot = slots_[block % slotCount_];
+    slot.length = form(block, textOf(block));
+    slot.formed.store(block + 1);
   }
 
   // The text of a block's rows at text; gives its length.

@@ -264,14 +264,10 @@ CsvWriter::CsvWriter(RawOutput& out) : out_(out) {
       "elongation_mm\n");
 }
 
-namespace {
-
 char* textAt(char* text, std::string_view bytes) {
   std::memcpy(text, bytes.data(), bytes.size());
   return text + bytes.size();
 }
-
-}  // namespace
 
 char* csvFiguresAt(char* text, const calc::CalcState& state) {
   text = numberTextAt(text, state.maxTemperature);

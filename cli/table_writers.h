@@ -149,6 +149,8 @@ class RowLead {
 inline constexpr std::size_t rowFiguresRoom = 3 * longestNumberText + 32;
 char* csvFiguresAt(char* text, const calc::CalcState& state);
 char* jsonFiguresAt(char* text, const calc::CalcState& state);
+// Copies bytes to text; gives the end of the copy.
+char* textAt(char* text, std::string_view bytes);
 // What stands between two json rows.
 inline constexpr std::string_view jsonRowSeparator = ",\n";
 

@@ -13,7 +13,6 @@ namespace textio {
 
 namespace {
 
-
 // Writes the piece of the record in recordBuffer. The first piece of a record gets
 // the advance bytes and loses its carriage-control byte, unless the line is held.
 void writePiece(Channel& channel) {
