@@ -98,7 +98,7 @@ namespace {
 // form and d.ddde+XX, the shorter one; the fixed form where both are as long.
 char* wholeNumberText(char* text, std::uint32_t magnitude, bool negative) {
   if (negative) *text++ = '-';
-  char digits[8];
+  char digits[8] = {};  // to_chars fills them; g++ -O3 cannot see that
   char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
   const auto length = static_cast<std::size_t>(end - digits);
   std::size_t significant = length;
