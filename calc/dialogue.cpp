@@ -35,15 +35,21 @@ enum class Step {
   ChangeMaxTemperature,
 };
 
-void ask(textio::Layout prompt, float& target) {
-  textio::writeLayout(console, prompt);
-  textio::readField(quantityField, target, textio::OnFailure::EndProgram);
+// A question's prompt and its answer. An answer typed at a terminal that cannot be
+// taken as it stands gets the input error message and the prompt again; from a file
+// or a pipe it ends the program with its failure report.
+template <typename Field, typename Target>
+void ask(textio::Layout prompt, Field field, Target& target) {
+  for (;;) {
+    textio::writeLayout(console, prompt);
+    if (textio::readField(field, target, textio::OnFailure::AskAgainIfTyped) == 0) return;
+    textio::writeFreeForm(console, inputErrorText);
+  }
 }
 
-void ask(textio::Layout prompt, std::int32_t& target) {
-  textio::writeLayout(console, prompt);
-  textio::readField(choiceField, target, textio::OnFailure::EndProgram);
-}
+void ask(textio::Layout prompt, float& target) { ask(prompt, quantityField, target); }
+
+void ask(textio::Layout prompt, std::int32_t& target) { ask(prompt, choiceField, target); }
 
 bool inRange(std::int32_t value, std::int32_t lowest, std::int32_t highest) {
   return value >= lowest && value <= highest;
@@ -54,7 +60,8 @@ bool inRange(std::int32_t value, std::int32_t lowest, std::int32_t highest) {
 Step askPrint(CalcState& state) {
   textio::writeFreeForm(console, printQuestionText);
   textio::writeLayout(console, printOptionsPrompt);
-  int status = textio::readField(choiceField, state.printChoice, textio::OnFailure::ReturnStatus);
+  int status = textio::readField(choiceField, state.printChoice,
+                                 textio::OnFailure::ReturnStatusTakingTypedLinesWhole);
   if (status != 0) {
     // An ended file, or a read that failed, can never give an answer: asking
     // again would loop for ever. At a terminal the user can go on typing.

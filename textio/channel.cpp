@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "textio/cp932.h"
 #include "textio/platform.h"
 
 namespace textio {
@@ -23,12 +22,9 @@ bool connected = false;
 constexpr unsigned char lineEnd[] = {'\r', '\n'};
 
 // The text of a job that was not printed, after its notice, so that nothing is
-// lost: at a terminal presented as the rest of standard error is, elsewhere in
-// UTF-8, as a job for the spooler is.
-void showJobText(const std::string& text) {
-  if (platform().isCharacterDevice(standardError)) collect(standardError, text);
-  else collect(standardError, decodeToUtf8(text));
-}
+// lost: Shift-JIS as every byte on a file or a pipe, and at a terminal presented as
+// the rest of standard error is.
+void showJobText(const std::string& text) { collect(standardError, text); }
 
 // At a terminal a notice waits for Enter, so that the next clear screen cannot wipe
 // it unread.

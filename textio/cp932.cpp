@@ -51,6 +51,26 @@ SequenceStart sequenceStart(unsigned char byte) {
 
 }  // namespace
 
+bool isCp932LeadByte(unsigned char byte) {
+  return table::singleByteCharacters[byte] == table::leadByteMark;
+}
+
+bool isCp932TrailByte(unsigned char byte) { return table::isTrailByte(byte); }
+
+std::size_t cp932WholeCharacterCut(const unsigned char* text, std::size_t size, std::size_t count) {
+  if (count >= size) return size;
+  std::size_t at = 0;
+  while (at < count) {
+    if (isCp932LeadByte(text[at]) && at + 1 < size && isCp932TrailByte(text[at + 1])) {
+      if (at + 1 >= count) return at;
+      at += 2;
+    } else {
+      ++at;
+    }
+  }
+  return count;
+}
+
 char32_t decodeCp932Character(std::uint16_t code) {
   if (code < 0x100) {
     char16_t single = table::singleByteCharacters[code];

@@ -16,6 +16,16 @@ namespace textio {
 // code, for a lead byte alone, and for a pair whose second byte cannot be a trail.
 char32_t decodeCp932Character(std::uint16_t code);
 
+// Whether a byte begins a double-byte character, and whether a byte can be the
+// second byte of one.
+bool isCp932LeadByte(unsigned char byte);
+bool isCp932TrailByte(unsigned char byte);
+
+// The length of the first count bytes of text that keeps every double-byte character
+// whole, counted from the text's start: count, or count - 1 where a lead byte and the
+// byte after it that can trail it stand across the cut. size: the text's length.
+std::size_t cp932WholeCharacterCut(const unsigned char* text, std::size_t size, std::size_t count);
+
 // The CP932 code of a Unicode scalar (below 0x100 for a single byte, otherwise
 // lead << 8 | trail), the one chosen where several codes decode to the scalar; -1
 // when CP932 has no form for it.

@@ -60,19 +60,56 @@ int finishLine(Channel& input) {
   return 0;
 }
 
+bool isBlank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
+
+// Whether a typed line holds its number and nothing more: the field began at start
+// and took the bytes up to taken. A comma anywhere, a blank between two characters
+// (so that "20 5" is not 205), or anything but blanks after the field's bytes, and
+// the answer is not the one that was typed.
+bool typedLineHoldsOnlyItsNumber(const Channel& input, std::size_t start, std::size_t taken) {
+  std::size_t end = input.inputCount;
+  while (end > start && (input.recordBuffer[end - 1] == '\n' || input.recordBuffer[end - 1] == '\r'))
+    --end;
+  std::size_t first = start;
+  while (first < end && isBlank(input.recordBuffer[first])) ++first;
+  std::size_t last = end;
+  while (last > first && isBlank(input.recordBuffer[last - 1])) --last;
+  for (std::size_t at = first; at < last; ++at) {
+    const unsigned char byte = input.recordBuffer[at];
+    if (byte == ',' || isBlank(byte)) return false;
+  }
+  return last <= taken;
+}
+
 // Runs one input statement; convert turns the field text into the target and gives
 // 0 or its failure number.
 template <typename Convert>
 int inputStatement(int width, OnFailure onFailure, Convert convert) {
   Channel& input = consoleInputSide();
   beginInput(input);
+  // At the keyboard an answer is checked against the whole typed line, and one that
+  // is not taken is asked again, never the end of the session.
+  const bool typed = (onFailure == OnFailure::AskAgainIfTyped ||
+                      onFailure == OnFailure::ReturnStatusTakingTypedLinesWhole) &&
+                     standardInputIsTerminal();
   std::string field;
+  // A typed line is read afresh for each statement: its field starts at its first byte.
   int failed = gatherField(input, width, field);
+  if (failed == 0 && typed && !typedLineHoldsOnlyItsNumber(input, 0, input.inputPosition))
+    failed = answerNotTaken;
   if (failed == 0) failed = convert(field);
   if (failed == 0) failed = finishLine(input);
   if (failed != 0) {
-    if (onFailure == OnFailure::EndProgram)
+    const bool inputGone = failed == failure::endOfInput || failed == failure::readError;
+    if (onFailure == OnFailure::EndProgram ||
+        (onFailure == OnFailure::AskAgainIfTyped && (inputGone || !typed)))
       reportRunTimeFailure(failed, StatementWord::Read, "CON");
+    if (typed) {
+      // The rest of a typed line is never the next answer.
+      input.inputPosition = input.inputCount = 0;
+      if (onFailure == OnFailure::AskAgainIfTyped) return answerNotTaken;
+      return failed == failure::endOfInput ? endOfInputStatus : failed;
+    }
     // Sharing the console's line, the rest of the line is dropped; a split console's
     // input side keeps it, and the next input statement goes on from there.
     if (!splitConsole) input.inputPosition = input.inputCount = 0;
@@ -83,6 +120,18 @@ int inputStatement(int width, OnFailure onFailure, Convert convert) {
 }
 
 }  // namespace
+
+void dropRestOfTypedLine() {
+  // A terminal gives the rest of the line to the reads after the first; a read that
+  // is not full and has no line end was ended by Ctrl-D, and is the line's last.
+  unsigned char rest[recordBufferSize];
+  for (;;) {
+    const TransferResult got = readInput(standardInput, rest, sizeof rest);
+    if (got.error != 0 || got.count <= 0) return;
+    const auto count = static_cast<std::size_t>(got.count);
+    if (rest[count - 1] == '\n' || count < sizeof rest) return;
+  }
+}
 
 bool consoleInputIsTyped() { return standardInputIsTerminal(); }
 
@@ -103,6 +152,8 @@ int readBlock(Channel& input) {
   length = kept;
 
   if (length == 0) return failure::endOfInput;
+  if (standardInputIsTerminal() && length == recordBufferSize && block[length - 1] != '\n')
+    dropRestOfTypedLine();
   if (length < recordBufferSize && block[length - 1] != '\n') block[length++] = '\n';
   if (standardInputIsTerminal()) {
     // A typed line may hold at most 130 bytes before its line end.

@@ -32,6 +32,7 @@ class ForwardingPlatform : public Platform {
     return inner_.startAndWait(program, arguments);
   }
   PrintJobOutcome endPrintJob() override { return inner_.endPrintJob(); }
+  void reapLeftPrintJobs() override { inner_.reapLeftPrintJobs(); }
   bool printerIsSpooler() override { return inner_.printerIsSpooler(); }
   const char* defaultSearchPath() override { return inner_.defaultSearchPath(); }
   [[noreturn]] void endProcess(int status) override { endProcessOn(inner_, status); }

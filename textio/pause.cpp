@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "textio/channel.h"
+#include "textio/cp932.h"
 #include "textio/field_input.h"
 #include "textio/platform.h"
 #include "textio/program_end.h"
@@ -14,24 +15,35 @@ namespace {
 
 constexpr std::string_view pauseText =
     "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
+constexpr std::string_view lineTooLongText =
+    "Pause - the line is longer than 128 bytes; it was not run.\r\n";
 constexpr std::size_t pauseLineSize = 128;
 
-// The line typed at a pause, in a buffer of its own.
+// The line typed at a pause, in a buffer of its own: room for the longest line that
+// is run with its CR LF, and one byte more, which tells a longer line; a line read
+// from a file keeps one byte beyond the cut, which tells whether the cut splits a
+// character.
 struct PauseLine {
-  unsigned char bytes[pauseLineSize];
+  unsigned char bytes[pauseLineSize + 3];
   std::size_t length = 0;
 };
 
-// The line typed at a terminal: one read, less its line end.
-void readTypedLine(PauseLine& line) {
+// The line typed at a terminal: one read, less its line end. False for a line longer
+// than the pause takes, whose rest has been read and dropped.
+bool readTypedLine(PauseLine& line) {
+  line.length = 0;
   TransferResult result = readInput(standardInput, line.bytes, sizeof line.bytes);
-  if (result.error != 0 || result.count <= 0) return;
+  if (result.error != 0 || result.count <= 0) return true;
   std::size_t length = static_cast<std::size_t>(result.count);
-  if (line.bytes[length - 1] == '\n') {
+  const bool ended = line.bytes[length - 1] == '\n';
+  if (ended) {
     --length;
     if (length > 0 && line.bytes[length - 1] == '\r') --length;
   }
+  if (!ended && length == sizeof line.bytes) dropRestOfTypedLine();
+  if (length > pauseLineSize) return false;
   line.length = length;
+  return true;
 }
 
 // The next byte of the console's input side, reading a block when none is left; an
@@ -46,18 +58,20 @@ unsigned char takeFileByte(Channel& input) {
 }
 
 // The next line of the input file or pipe, through the console's input side:
-// 128 bytes kept, the rest of the line taken and dropped.
+// 128 bytes kept, less a double-byte character that the cut would split, and the
+// rest of the line taken and dropped.
 void readFileLine(PauseLine& line) {
   Channel& input = consoleInputSide();
   for (;;) {
     unsigned char byte = takeFileByte(input);
-    if (byte == '\n') return;
+    if (byte == '\n') break;
     if (byte == '\r') {
       takeFileByte(input);  // the byte after a CR belongs to the line end
-      return;
+      break;
     }
-    if (line.length < pauseLineSize) line.bytes[line.length++] = byte;
+    if (line.length <= pauseLineSize) line.bytes[line.length++] = byte;
   }
+  line.length = cp932WholeCharacterCut(line.bytes, line.length, pauseLineSize);
 }
 
 bool isNotStartable(StartOutcome outcome) {
@@ -96,12 +110,23 @@ void runCommand(const std::string& line) {
 }
 
 void pause() {
+  // A spooler left running by an earlier job is not left a zombie while the user
+  // reads the report.
+  platform().reapLeftPrintJobs();
   breakLine(console);
   collect(standardOutput, pauseText);
   PauseLine line;
   const bool typed = standardInputIsTerminal();
-  if (typed) readTypedLine(line);
-  else readFileLine(line);
+  if (typed) {
+    // A cut line is not the command that was typed: it is not run, and the pause
+    // asks again.
+    while (!readTypedLine(line)) {
+      collect(standardOutput, lineTooLongText);
+      collect(standardOutput, pauseText);
+    }
+  } else {
+    readFileLine(line);
+  }
   while (line.length > 0 && (line.bytes[line.length - 1] == ' ' || line.bytes[line.length - 1] == '\t'))
     --line.length;
   if (line.length < 2) return;

@@ -76,6 +76,8 @@ class Platform {
   // A printer connection has been released: the job written since the last call
   // is complete. Tells how it was taken.
   virtual PrintJobOutcome endPrintJob() = 0;
+  // Reaps, without waiting, what an earlier print job left running.
+  virtual void reapLeftPrintJobs() {}
   // True when handle 4 is not an open stream and print jobs go to the spooler.
   virtual bool printerIsSpooler() = 0;
   // The directories searched for a program when PATH is not set, colon-separated.

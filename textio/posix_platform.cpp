@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -40,6 +41,55 @@ void writeCoverageCounters() {
 #endif
 }
 
+// The settings of the terminal on standard input as they were before the program
+// changed them, given back at every end; a signal's handler reads them too.
+struct termios terminalAtStart {};
+volatile sig_atomic_t terminalChanged = 0;
+
+void giveTerminalBack() {
+  if (terminalChanged) tcsetattr(0, TCSADRAIN, &terminalAtStart);
+}
+
+// The signals that end the program at a terminal: the settings go back first, then
+// the signal ends the program as it would have.
+constexpr int endingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+void giveTerminalBackAndEnd(int signal) {
+  giveTerminalBack();
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, nullptr);
+  // Delivered once this handler returns and the signal is no longer blocked.
+  raise(signal);
+}
+
+// Puts a terminal that another program left out of canonical mode (stty -icanon, stty
+// raw) back into the line discipline the dialogue is typed in: one line an answer,
+// echoed, Enter a line end, Ctrl-C an interrupt, and output processed for the echo.
+void keepTerminalCanonical() {
+  struct termios settings {};
+  if (tcgetattr(0, &settings) != 0 || (settings.c_lflag & ICANON) != 0) return;
+  if (!terminalChanged) {
+    terminalAtStart = settings;
+    for (int signal : endingSignals) {
+      struct sigaction current {};
+      sigaction(signal, nullptr, &current);
+      if (current.sa_handler != SIG_DFL) continue;  // ignored or handled by the parent's choice
+      struct sigaction restoring {};
+      restoring.sa_handler = giveTerminalBackAndEnd;
+      sigemptyset(&restoring.sa_mask);
+      sigaction(signal, &restoring, nullptr);
+    }
+    terminalChanged = 1;
+  }
+  settings.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+  settings.c_iflag |= ICRNL;
+  settings.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
+  settings.c_oflag |= OPOST | ONLCR;
+  tcsetattr(0, TCSADRAIN, &settings);
+}
+
 // Waits until the descriptor is ready for events, for a handle that its parent
 // left non-blocking.
 void waitUntilReady(int handle, short events) {
@@ -67,6 +117,10 @@ class Deadline {
   timespec start_{};
   long limit_;
 };
+
+constexpr std::string_view notInstalledNotice =
+    "PRN: thermexp-pdf is not installed beside thermexp; the report goes to lp as text, where "
+    "Japanese may not print\r\n";
 
 constexpr std::string_view laidOutAsTextNotice =
     "PRN: thermexp-pdf could not lay out the report; it goes to lp as text, where Japanese may "
@@ -149,9 +203,12 @@ class PosixPlatform final : public Platform {
     sigaction(SIGQUIT, nullptr, &current);
     quitIgnoredAtStart_ = current.sa_handler == SIG_IGN;
     pthread_sigmask(SIG_SETMASK, nullptr, &maskAtStart_);
+    if (terminal_[standardInput]) keepTerminalCanonical();
   }
 
   TransferResult read(int handle, unsigned char* buffer, std::size_t size) override {
+    // A command run at a pause may have left the terminal otherwise.
+    if (handle == standardInput && terminal_[standardInput]) keepTerminalCanonical();
     TransferResult got = readRoom(handle, buffer, size);
     // A terminal that has hung up reads as ended or failing, and is no longer one.
     if (got.count <= 0 && handle == standardInput && terminal_[standardInput])
@@ -219,14 +276,24 @@ class PosixPlatform final : public Platform {
     }
     if (spoolerJob_.empty()) return {};
     const std::string text = std::exchange(spoolerJob_, std::string());
+    // Without a spooler there is nothing to lay out for: the no-printer notice says all.
+    if (!startSpooler()) return {PrintJobOutcome::Kind::NoPrinter, 0};
     // The printer stream's own bytes, as descriptor 4 would have had them, are what
     // the filter lays out; the text in UTF-8 is what goes to lp without it.
-    const std::optional<std::string> pages = layOutAsPdf(printJobTextSoFar());
-    if (!pages) writeAll(standardError, laidOutAsTextNotice);
+    const std::string filter =
+        layoutFilter_.empty() ? besideProgram("thermexp-pdf") : layoutFilter_;
+    // A filter that is there but cannot be run has failed; one that is not there was
+    // never installed (or never built).
+    const bool installed = !filter.empty() && access(filter.c_str(), F_OK) == 0;
+    const std::optional<std::string> pages =
+        installed ? layOutAsPdf(filter, printJobTextSoFar()) : std::nullopt;
+    if (!pages) writeAll(standardError, installed ? laidOutAsTextNotice : notInstalledNotice);
     PrintJobOutcome outcome = sendToSpooler(pages ? *pages : text);
     outcome.laidOutAsText = !pages;
     return outcome;
   }
+
+  void reapLeftPrintJobs() override { reapLeftSpoolers(); }
 
   bool printerIsSpooler() override { return !printerStreamOpen_; }
 
@@ -240,6 +307,7 @@ class PosixPlatform final : public Platform {
   }
 
   [[noreturn]] void endProcess(int status) override {
+    giveTerminalBack();
     reapLeftSpoolers();
     writeCoverageCounters();
     _exit(status & 0xFF);
@@ -451,11 +519,10 @@ class PosixPlatform final : public Platform {
 
   static void makeNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-  // Starts lp for the job, gives it the job's bytes and waits for its end. Feeding
+  // Gives the started lp the job's bytes and waits for its end. Feeding
   // the job has the spooler's wait too: an lp that does not read it does not hold
   // the dialogue up, and is left running as one that does not end.
   PrintJobOutcome sendToSpooler(std::string_view job) {
-    if (!startSpooler()) return {PrintJobOutcome::Kind::NoPrinter, 0};
     makeNonBlocking(spoolerInput_);
     const Fed fed = feed(spoolerInput_, job, Deadline(spoolerWaitSeconds_));
     close(spoolerInput_);
@@ -473,10 +540,7 @@ class PosixPlatform final : public Platform {
   // never along PATH. Gives nothing when it cannot be started, ends other than with
   // status 0, writes no PDF, or has not ended within the spooler's wait (it is
   // then killed: what it would still write is of no use).
-  std::optional<std::string> layOutAsPdf(std::string_view stream) {
-    const std::string filter =
-        layoutFilter_.empty() ? besideProgram("thermexp-pdf") : layoutFilter_;
-    if (filter.empty()) return std::nullopt;
+  std::optional<std::string> layOutAsPdf(const std::string& filter, std::string_view stream) {
     int toFilter[2];
     int fromFilter[2];
     if (pipe2(toFilter, O_CLOEXEC) != 0) return std::nullopt;

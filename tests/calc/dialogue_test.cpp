@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/support/bytes.h"
 #include "tests/support/dialogue_run.h"
@@ -36,10 +37,9 @@ TEST_F(Dialogue, PrintQuestionAtTheEndOfTypedInputAsksAgain) {
   startSharedConsole();
   fake.addEndOfInput();  // Ctrl-D at the keyboard
   fake.addInput("2\n");
-  fake.addInput("x\n");  // the reference temperature: the program ends here
+  fake.addEndOfInput();  // Ctrl-D at the reference temperature ends the program
   EXPECT_EQ(run(), 1);
-  EXPECT_BYTES("\r\nrun-time error F6103: READ(CON)\r\n- invalid real number\r\n",
-               standardErrorBytes());
+  EXPECT_BYTES(endOfInputReport, standardErrorBytes());
   // The failed read left the prompt's line open: the message begins with a line
   // advance (below the echo of a typed answer, that makes an empty line), and the
   // question follows.
@@ -54,6 +54,61 @@ TEST_F(Dialogue, FailedReadAtThePrintQuestionEndsTheProgram) {
   EXPECT_EQ(run(), 1);
   EXPECT_BYTES("\r\nrun-time error F6500: READ(CON)\r\n- read error on standard input\r\n",
                standardErrorBytes());
+}
+
+// At a terminal an answer that is not taken as typed gets the input error message and
+// its question's prompt again, and the dialogue goes on as if it had not been typed.
+TEST_F(Dialogue, TypedAnswerNotTakenIsAskedAgain) {
+  // The answers of the first example, the pause's empty line and the stop.
+  const std::vector<std::string> answers = {"2", "20", "10000", "1", "80", "", "3"};
+  const std::string prompts[] = {e2e::printOptionsPrompt, e2e::baseTemperaturePrompt,
+                                 e2e::baseLengthPrompt,   e2e::materialPrompt,
+                                 e2e::maxTemperaturePrompt};
+  auto typeAnswers = [&](const std::vector<std::string>& lines) {
+    startSharedConsole();
+    for (const std::string& line : lines) fake.addInput(line + "\n");
+    EXPECT_EQ(run(), 0);
+    return standardOutputBytes();
+  };
+  const std::string clean = typeAnswers(answers);
+  struct Row {
+    const char* name;
+    std::size_t question;  // index in answers
+    std::string typed;
+  };
+  const Row rows[] = {
+      {"a letter", 1, "x"},
+      {"full-width digits", 1, u8"２０"_sjis},
+      {"a unit after the number", 2, "10000mm"},
+      {"a comma", 2, "10,000"},
+      {"a comma after the number", 1, "20,"},
+      {"a blank inside the number", 1, "20 5"},
+      {"a tab inside the number", 2, "1\t0"},
+      {"digits beyond the field", 2, "12345678901"},
+      {"a line of 131 bytes", 1, std::string(131, '1')},
+      {"a line of 131 blanks", 2, std::string(131, ' ')},
+      {"a second decimal point", 4, ".."},
+      {"beyond single precision", 4, "1e39"},
+      {"a letter at the print question", 0, "x"},
+      {"a third byte at the print question", 0, "2 2"},
+      {"a letter at the material", 3, "x"},
+      {"beyond the material's field", 3, "123"},
+      {"a radix mark", 3, "##"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> lines = answers;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(row.question), row.typed);
+    std::string expected = clean;
+    const std::string& prompt = prompts[row.question];
+    const std::size_t at = expected.find(prompt) + prompt.size();
+    // The print question is asked again whole, the others by their prompt alone.
+    expected.insert(at, "\r\n" + e2e::inputErrorText + "\r\n" +
+                            (row.question == 0 ? e2e::printQuestionText + "\r\n" : "") + prompt);
+    EXPECT_BYTES(expected, typeAnswers(lines));
+  }
+  // Blanks and tabs around the number are taken, and an empty line is 0 as before.
+  EXPECT_BYTES(clean, typeAnswers({" 2", "\t20 ", "  10000\t", "1 ", " 80", "", "3"}));
 }
 
 // Whatever the input, the dialogue ends (the input is finite) through one of its

@@ -335,12 +335,12 @@ TEST(FaultPrinter, DialogueGoesOnWhateverTheSpoolerDoes) {
     options.inProcess = programWaitingOneSecondForLp();
     RunResult result = runProgram(options);
     EXPECT_BYTES(console, result.output);
-    // Each notice is followed by its report, in UTF-8.
+    // Each notice is followed by its report, in Shift-JIS.
     // Where the filter cannot lay a job out, each job has that notice first.
     std::string told;
     for (const ReportValues* report : {&firstExample, &firstExampleAtMax100}) {
       told += layoutNotice();
-      if (!row.notice.empty()) told += row.notice + cp932ToUtf8(printedReport(*report));
+      if (!row.notice.empty()) told += row.notice + printedReport(*report);
     }
     EXPECT_BYTES(told, result.errorOutput);
     EXPECT_EQ(0, result.exitStatus);
@@ -426,7 +426,7 @@ TEST(FaultPrinter, NeitherFilterNorLpHoldsTheDialogueUp) {
     std::string told;
     bool jobTaken;
   };
-  const std::string report = cp932ToUtf8(printedReport(firstExample));
+  const std::string report = cp932ToUtf8(printedReport(firstExample));  // the job as text
   const std::vector<Row> rows = {
       // Its standard output still the pipe that the calculator reads.
       {"the filter never reads and never ends", "exec /bin/sleep 60 2>/dev/null\n",
@@ -434,16 +434,20 @@ TEST(FaultPrinter, NeitherFilterNorLpHoldsTheDialogueUp) {
       {"lp never reads a job larger than its pipe",
        "/bin/cat > /dev/null\nprintf '%%PDF-'\nexec /bin/head -c 1000000 /dev/zero\n",
        "exec /bin/sleep 60 > /dev/null 2>&1\n",
-       "PRN: lp did not end within 1 seconds; the report may not be printed\r\n" + report, false},
+       "PRN: lp did not end within 1 seconds; the report may not be printed\r\n" +
+           printedReport(firstExample),
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TemporaryDirectory directory;
     LeftSpoolers killedAtTheEnd(directory);
-    const std::string head =
-        "#!/bin/sh\ndir='" + directory.path() + "'\necho $$ >> \"$dir/pids\"\n";
-    directory.writeFile("lp", head + row.spooler, true);
-    const std::string filter = directory.writeFile("filter", head + row.filter, true);
+    auto head = [&](const std::string& name) {
+      return "#!/bin/sh\ndir='" + directory.path() + "'\necho $$ >> \"$dir/pids\"\necho $$ > \"$dir/" +
+             name + "\"\n";
+    };
+    directory.writeFile("lp", head("lp-pid") + row.spooler, true);
+    const std::string filter = directory.writeFile("filter", head("filter-pid") + row.filter, true);
     RunOptions options("1\n20\n10000\n1\n80\n\n3\n");
     options.environment = {{"PATH", directory.path()}};
     options.inProcess = [filter] { programWaitingOneSecondForLpWith(filter); };
@@ -454,12 +458,14 @@ TEST(FaultPrinter, NeitherFilterNorLpHoldsTheDialogueUp) {
     EXPECT_BYTES(row.told, result.errorOutput);
     EXPECT_BYTES(row.jobTaken ? report : "", directory.readFile("job"));
     EXPECT_EQ(0, result.exitStatus);
-    // The filter, first to start, has been ended and reaped; lp has not.
-    const std::vector<pid_t> pids = pidsIn(directory.readFile("pids"));
-    ASSERT_EQ(2u, pids.size());
-    EXPECT_NE(0, kill(pids[0], 0)) << "the filter " << pids[0] << " is still there";
+    // The filter has been ended and reaped; lp has not.
+    const std::vector<pid_t> filterPid = pidsIn(directory.readFile("filter-pid"));
+    const std::vector<pid_t> lpPid = pidsIn(directory.readFile("lp-pid"));
+    ASSERT_EQ(1u, filterPid.size());
+    ASSERT_EQ(1u, lpPid.size());
+    EXPECT_NE(0, kill(filterPid[0], 0)) << "the filter " << filterPid[0] << " is still there";
     if (!row.jobTaken) {
-      EXPECT_EQ(0, kill(pids[1], 0)) << "lp " << pids[1] << " is gone";
+      EXPECT_EQ(0, kill(lpPid[0], 0)) << "lp " << lpPid[0] << " is gone";
     }
   }
 }

@@ -85,7 +85,8 @@ TEST(PrinterNotice, WaitsForATypedLineAtATerminal) {
                                                              : ", standard error to a pipe"));
       FakeSpooler spooler(row.spooler);
       // The filter's own notice, where it cannot lay the job out here, waits too.
-      const bool waits = errorsAtTerminal && (!row.notice.empty() || !layoutNotice().empty());
+      const std::string filterNotice = row.spooler == Spooler::Missing ? "" : layoutNotice();
+      const bool waits = errorsAtTerminal && (!row.notice.empty() || !filterNotice.empty());
       std::vector<TerminalStep> steps = stepsToThePause(utf8Prompts, "1");
       steps.push_back({pauseText + crlf, "\n"});
       if (waits) steps.push_back({pressEnter, typedAtTheWait});
@@ -98,11 +99,12 @@ TEST(PrinterNotice, WaitsForATypedLineAtATerminal) {
       // rest would only do the same.
       ASSERT_FALSE(result.timedOut);
 
-      // The report follows its notice in UTF-8, as the job for lp is, and at the
-      // terminal as the console's bytes are presented.
+      // The report follows its notice in Shift-JIS, as every byte on a pipe, and at
+      // the terminal as the console's bytes are presented.
       const std::string told =
-          layoutNotice() +
-          (row.notice.empty() ? "" : row.notice + cp932ToUtf8(printedReport(firstExample)));
+          filterNotice + (row.notice.empty()      ? ""
+                          : errorsAtTerminal ? row.notice + cp932ToUtf8(printedReport(firstExample))
+                                             : row.notice + printedReport(firstExample));
       const std::string shownNotice = !errorsAtTerminal ? ""
                                       : waits           ? told + pressEnter + typedAtTheWait
                                                         : told;
@@ -152,10 +154,9 @@ TEST(PrinterNotice, ReadsNothingWhenTheAnswersComeFromAFile) {
       if (childSignalIgnored) options.ignoredSignals = {SIGCHLD};
       RunResult result = runProgram(options);
       EXPECT_BYTES(console, result.output);
-      EXPECT_BYTES(
-          layoutNotice() +
-              (row.notice.empty() ? "" : row.notice + cp932ToUtf8(printedReport(firstExample))),
-          result.errorOutput);
+      EXPECT_BYTES((row.spooler == Spooler::Missing ? "" : layoutNotice()) +
+                       (row.notice.empty() ? "" : row.notice + printedReport(firstExample)),
+                   result.errorOutput);
       EXPECT_EQ(0, result.exitStatus);
     }
   }
@@ -163,7 +164,7 @@ TEST(PrinterNotice, ReadsNothingWhenTheAnswersComeFromAFile) {
 
 // Descriptor 4 a pipe whose reader has gone: the first printed record meets EPIPE.
 // Neither SIGPIPE (left at its default) nor the lost job ends the dialogue; the
-// report's release tells it, and the report follows in UTF-8.
+// report's release tells it, and the report follows in Shift-JIS.
 TEST(PrinterNotice, PrinterStreamWhoseReaderIsGoneIsTold) {
   const std::string console =
       opening + redirectedQuestions + redirectedPaperMessage + afterMenuAfterPause + redirectedStop;
@@ -176,7 +177,7 @@ TEST(PrinterNotice, PrinterStreamWhoseReaderIsGoneIsTold) {
     EXPECT_FALSE(result.signaled) << "signal " << result.signal;
     EXPECT_BYTES(console, result.output);
     EXPECT_BYTES("PRN: the printer stream was closed; report not printed\r\n" +
-                     cp932ToUtf8(printedReport(firstExample)),
+                     printedReport(firstExample),
                  result.errorOutput);
     EXPECT_EQ(0, result.exitStatus);
   }
@@ -197,7 +198,8 @@ TEST(PrinterNotice, DoesNotWaitAtATerminalWhenTheAnswersComeFromAFile) {
     options.inputFile = printedOnceAnswers;
     TerminalResult result = runAtTerminal({}, options);
     // The report after its notice is presented as the console's bytes are.
-    std::string expected = console + layoutNotice() + row.notice +
+    std::string expected = console + (row.spooler == Spooler::Missing ? "" : layoutNotice()) +
+                           row.notice +
                            (row.notice.empty() ? "" : printedReport(firstExample)) + rest;
     for (std::size_t at = expected.find(clearScreen); at != std::string::npos;
          at = expected.find(clearScreen, at + 1))
@@ -299,7 +301,8 @@ TEST(PrinterJob, GoesAsTextWithANoticeWhereTheFilterCannotLayItOut) {
     options.workingDirectory = workingDirectory.path();
     RunResult result = runProgram(options);
     EXPECT_BYTES(console, result.output);
-    EXPECT_BYTES(row.filterSays + laidOutAsTextNotice, result.errorOutput);
+    EXPECT_BYTES(row.filterSays + (row.filter ? laidOutAsTextNotice : notInstalledNotice),
+                 result.errorOutput);
     EXPECT_BYTES(cp932ToUtf8(printedReport(firstExample)), spooler.job(1));
     EXPECT_BYTES("-t\nthermexp\n", spooler.arguments(1));
     EXPECT_EQ(0, result.exitStatus);

@@ -185,10 +185,10 @@ TEST(RedirectedRun, PrintsThroughTheSpoolerWhenDescriptorFourIsClosed) {
 TEST(RedirectedRun, TellsOfEachReportThatCannotBePrinted) {
   RunResult result = runProgram(RunOptions(twoPrintedReportsInput));
   EXPECT_BYTES(twoPrintedReportsConsole, result.output);
-  // Each notice is followed by the report that was not printed, in UTF-8.
-  EXPECT_BYTES(layoutNotice() + noPrinterNotice + cp932ToUtf8(printedReport(firstExample)) +
-                   layoutNotice() + noPrinterNotice +
-                   cp932ToUtf8(printedReport(firstExampleAtMax100)),
+  // Each notice is followed by the report that was not printed, in Shift-JIS; without
+  // lp, nothing is said of the layout.
+  EXPECT_BYTES(noPrinterNotice + printedReport(firstExample) + noPrinterNotice +
+                   printedReport(firstExampleAtMax100),
                result.errorOutput);
   EXPECT_EQ(0, result.exitStatus);
 }

@@ -516,6 +516,14 @@ TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps,
       sigaction(SIGHUP, &ignore, nullptr);
     }
     keepTerminalOutputRaw();
+    if (options.lineDiscipline != TerminalOptions::LineDiscipline::Canonical) {
+      termios settings;
+      if (tcgetattr(0, &settings) == 0) {
+        if (options.lineDiscipline == TerminalOptions::LineDiscipline::Raw) cfmakeraw(&settings);
+        else settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        tcsetattr(0, TCSANOW, &settings);
+      }
+    }
     if (inputFile >= 0) dup2(inputFile, 0);
     if (!options.errorsAtTerminal) dup2(errors.writeEnd, 2);
     close(3);
@@ -574,21 +582,42 @@ TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps,
       if (!readFor(settleTime) || result.output.size() == seen) break;
       seen = result.output.size();
     }
-    if (master >= 0 && !step.send.empty() &&
-        write(master, step.send.data(), step.send.size()) !=
-            static_cast<ssize_t>(step.send.size()))
-      ADD_FAILURE() << "could not type \"" << testing_support::escapeBytes(step.send) << "\"";
+    if (master >= 0 && !step.send.empty()) {
+      // Each key a character: a UTF-8 lead byte and the bytes that continue it.
+      std::size_t typed = 0;
+      while (typed < step.send.size()) {
+        std::size_t key = step.send.size() - typed;
+        if (options.keyByKey) {
+          key = 1;
+          while (typed + key < step.send.size() &&
+                 (static_cast<unsigned char>(step.send[typed + key]) & 0xC0) == 0x80)
+            ++key;
+        }
+        if (write(master, step.send.data() + typed, key) != static_cast<ssize_t>(key)) {
+          ADD_FAILURE() << "could not type \"" << testing_support::escapeBytes(step.send) << "\"";
+          break;
+        }
+        typed += key;
+        if (options.keyByKey) readFor(3);
+      }
+    }
   }
   if (lost) {
     kill(pid, SIGKILL);
     result.timedOut = true;
   }
   if (options.hangUpAfterSteps) closeIfOpen(master);
+  const int settingsSide = master >= 0 ? dup(master) : -1;
   while (now() < deadline && readFor(millisecondsUntil(deadline))) {
   }
   closeIfOpen(master);
   closeIfOpen(errors.readEnd);
   Reaped reaped = reap(pid, deadline);
+  if (settingsSide >= 0) {
+    termios settings;
+    if (tcgetattr(settingsSide, &settings) == 0) result.settingsAtEnd = settings;
+    close(settingsSide);
+  }
   takeStatus(result, reaped.status);
   result.cpuSeconds = reaped.cpuSeconds;
   if (reaped.killed && !lost) {
@@ -703,7 +732,14 @@ const std::string laidOutAsTextNotice =
     "PRN: thermexp-pdf could not lay out the report; it goes to lp as text, where Japanese may "
     "not print\r\n";
 
-std::string layoutNotice() { return layoutFilterWorks() ? "" : laidOutAsTextNotice; }
+const std::string notInstalledNotice =
+    "PRN: thermexp-pdf is not installed beside thermexp; the report goes to lp as text, where "
+    "Japanese may not print\r\n";
+
+std::string layoutNotice() {
+  if (layoutFilterWorks()) return "";
+  return access(layoutFilterPath().c_str(), F_OK) == 0 ? laidOutAsTextNotice : notInstalledNotice;
+}
 
 std::string expectedPrintJob(const std::string& printerStream) {
   if (!layoutFilterWorks()) return cp932ToUtf8(printerStream);

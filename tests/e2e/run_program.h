@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <termios.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -139,6 +141,8 @@ struct TerminalStep {
 
 struct TerminalResult {
   std::string output;  // every byte read from the terminal: the program's and the echo
+  // The terminal's settings once the program has ended.
+  std::optional<termios> settingsAtEnd;
   std::string errorOutput;
   int exitStatus = -1;
   bool signaled = false;
@@ -168,6 +172,14 @@ struct TerminalOptions {
   // Once the steps are done, the terminal hangs up (its master side is closed)
   // instead of being read to the program's end.
   bool hangUpAfterSteps = false;
+  // The line discipline the program finds, as another program may leave it: every
+  // keystroke a read of its own (stty -icanon), or no line editing, echo, signals or
+  // CR to LF at all either (stty raw).
+  enum class LineDiscipline { Canonical, NonCanonical, Raw };
+  LineDiscipline lineDiscipline = LineDiscipline::Canonical;
+  // Each step's text typed one character at a time, a few milliseconds apart, as a
+  // person types, rather than in one write.
+  bool keyByKey = false;
 };
 
 // Runs the program with standard input and standard output on the slave side of a
@@ -241,10 +253,13 @@ bool layoutFilterWorks();
 // byte for byte.
 std::string withoutCreationDate(std::string pdf);
 
-// The notice on standard error before a job that goes to lp as text.
+// The notices on standard error before a job that goes to lp as text: the filter
+// failed, or it is not there.
 extern const std::string laidOutAsTextNotice;
-// What standard error holds for each job before anything else about it: nothing
-// where the filter lays jobs out, else laidOutAsTextNotice.
+extern const std::string notInstalledNotice;
+// What standard error holds for each job that lp can be started for, before anything
+// else about it: nothing where the filter lays jobs out, else the notice that says
+// why not. Where lp cannot be started, its notice stands alone.
 std::string layoutNotice();
 // The job that lp gets for a report's printer stream: the filter's pages (creation
 // date blanked), or, where the filter does not work, the records in UTF-8.

@@ -172,10 +172,9 @@ TEST(StartedProgram, WithoutPathNothingInTheCurrentDirectoryIsStarted) {
     EXPECT_BYTES("", directory.readFile("lp ran"));
     if (!systemHasLp()) {
       EXPECT_BYTES(
-          layoutNotice() +
-              "PRN: no printer: descriptor 4 is not open and lp could not be started; report not "
-              "printed\r\n" +
-              cp932ToUtf8(printedReport(firstExample)),
+          "PRN: no printer: descriptor 4 is not open and lp could not be started; report not "
+          "printed\r\n" +
+              printedReport(firstExample),
           result.errorOutput);
     }
     EXPECT_EQ(0, result.exitStatus);

@@ -206,39 +206,39 @@ TEST(Utf8Terminal, FilesAndPipesGetTheBytesAsTheyAreInAUtf8Locale) {
 // A typed line is CP932 before any field rule sees it: full-width digits are not
 // digits, and the 130 bytes that a typed line may hold are counted in CP932.
 TEST(Utf8Terminal, TypedLinesAreConvertedBeforeTheFieldRules) {
-  const std::string field = "20        ";  // the real field's 10 columns
   struct Row {
     const char* name;
     std::string typed;  // at the base temperature
-    bool accepted;      // then the base length is asked, and Ctrl-D ends the input
-    std::string failure;
+    bool accepted;      // then the base length is asked; else the temperature again
   };
   const std::vector<Row> rows = {
-      {"full-width digits", utf8(u8"２０\n"), false,
-       "\r\nrun-time error F6103: READ(CON)\r\n- invalid real number\r\n"},
-      // 190 bytes as typed, 130 in CP932.
-      {"130 bytes in CP932", field + repeated(utf8(u8"表"), 60) + "\n", true,
-       "\r\nrun-time error F6501: READ(CON)\r\n- end of input\r\n"},
-      {"131 bytes in CP932", field + " " + repeated(utf8(u8"表"), 60) + "\n", false,
-       "\r\nrun-time error F6407: READ(CON)\r\n- input line too long\r\n"},
+      {"full-width digits", utf8(u8"２０\n"), false},
+      {"a character with no CP932 form, a '?'", utf8(u8"2é\n"), false},
+      {"an ideographic space, no blank", utf8(u8"20　\n"), false},
+      // 190 bytes as typed, 130 in CP932: read whole, and its field is not the
+      // whole line.
+      {"130 bytes in CP932", "20        " + repeated(utf8(u8"表"), 60) + "\n", false},
+      {"blanks around the number", " 20 \n", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<TerminalStep> steps = {{utf8::printOptionsPrompt, "2\n"},
                                        {utf8::baseTemperaturePrompt, row.typed}};
-    if (row.accepted) steps.push_back({utf8::baseLengthPrompt, endOfInput});
+    const std::string next = row.accepted ? utf8::baseLengthPrompt
+                                          : utf8::inputErrorText + crlf + utf8::baseTemperaturePrompt;
+    steps.push_back({next, endOfInput});
     TerminalOptions options = inLocale("C.UTF-8");
     options.errorsAtTerminal = true;
     TerminalResult result = runAtTerminal(steps, options);
     // A row whose awaited text never came has used up the whole time limit; the
     // rest would only do the same.
     ASSERT_FALSE(result.timedOut);
-    const std::string afterPrompt =
-        row.accepted ? row.typed + crlf + utf8::baseLengthPrompt : row.typed;
+    const std::string afterPrompt = row.typed + crlf + next +
+                                    "\r\nrun-time error F6501: READ(CON)\r\n- end of input\r\n" +
+                                    crlf;
     const std::size_t prompt = result.output.find(utf8::baseTemperaturePrompt);
     ASSERT_NE(std::string::npos, prompt);
-    EXPECT_BYTES(afterPrompt + row.failure + crlf,
-                 result.output.substr(prompt + utf8::baseTemperaturePrompt.size()));
+    EXPECT_BYTES(afterPrompt, result.output.substr(prompt + utf8::baseTemperaturePrompt.size()));
     EXPECT_EQ(1, result.exitStatus);
   }
 }

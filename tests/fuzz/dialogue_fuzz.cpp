@@ -182,16 +182,16 @@ void checkFailureReport(const std::string& errors) {
 }
 
 // Standard error less the text that follows each notice of a job that was not
-// printed: the job's bytes, as a terminal is given them or else in UTF-8.
+// printed: the job's Shift-JIS bytes, on a terminal as on a file.
 std::string withoutJobTexts(std::string errors, const std::vector<std::string>& jobs,
-                            std::size_t told, bool terminal) {
+                            std::size_t told) {
   std::size_t from = 0;
   for (const std::string& job : jobs) {
     if (told-- == 0) break;
     const std::size_t notice = errors.find("PRN: ", from);
     const std::size_t end = notice == std::string::npos ? notice : errors.find("\r\n", notice);
     FUZZ_CHECK(end != std::string::npos, "a job not printed without its notice");
-    const std::string shown = terminal ? job : textio::decodeToUtf8(job);
+    const std::string& shown = job;
     FUZZ_CHECK(errors.compare(end + 2, shown.size(), shown) == 0,
                "the notice at " + std::to_string(notice) + " without its job's text");
     errors.erase(end + 2, shown.size());
@@ -250,8 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string out = fake.written(textio::standardOutput);
   const bool notices = outcome >= 1 && outcome <= 4;
   const std::string errors =
-      notices ? withoutJobTexts(fake.written(textio::standardError), fake.printJobs(), steps + 1,
-                                fake.isCharacterDevice(textio::standardError))
+      notices ? withoutJobTexts(fake.written(textio::standardError), fake.printJobs(), steps + 1)
               : fake.written(textio::standardError);
   FUZZ_CHECK(status == 0 || status == 1 || status == 132, "status " + std::to_string(status));
   FUZZ_CHECK(

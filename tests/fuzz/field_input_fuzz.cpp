@@ -260,11 +260,12 @@ struct Session {
     const std::string about =
         " (statement " + std::to_string(statements) + ", status " + std::to_string(status) + ")";
     if (freshLine) {
-      // A terminal gives one typed line to one read.
-      FUZZ_CHECK(
-          fake.reads() == readsBefore + 1,
-          "a typed line took " + std::to_string(fake.reads() - readsBefore) + " reads" + about);
-      if (fake.failedReads() == failedBefore) {
+      // A terminal gives one typed line to one read; the rest of a line longer than a
+      // block comes in the reads after it, and is dropped.
+      FUZZ_CHECK(fake.reads() == readsBefore + 1 || status == textio::failure::lineTooLong,
+                 "a typed line took " + std::to_string(fake.reads() - readsBefore) + " reads" +
+                     about);
+      if (fake.failedReads() == failedBefore && fake.reads() == readsBefore + 1) {
         std::string field;
         int expected = typedLine(fake.lastRead(), real, field);
         if (expected == 0) {

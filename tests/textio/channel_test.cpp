@@ -100,7 +100,6 @@ TEST_F(PrinterTest, JobsNotTakenAreToldWithTheirText) {
   constexpr LayoutItem japaneseRecord[] = {TextItem{" "}, TextItem{"\x95\x5C \xB1"},
                                            textio::RecordBreak{}, TextItem{"0"}, TextItem{"end"}};
   const std::string jobBytes = "\x95\x5C \xB1\r\n\r\nend\r\n";
-  const std::string jobInUtf8 = "\xE8\xA1\xA8 \xEF\xBD\xB1\r\n\r\nend\r\n";
   using Kind = textio::PrintJobOutcome::Kind;
   struct Row {
     textio::PrintJobOutcome outcome;
@@ -133,7 +132,8 @@ TEST_F(PrinterTest, JobsNotTakenAreToldWithTheirText) {
       ASSERT_EQ(std::vector<std::string>{jobBytes}, fake.printJobs());
       const bool told = !row.notice.empty();
       const bool waits = (told || row.outcome.laidOutAsText) && terminal;
-      const std::string text = !told ? "" : terminal ? jobBytes : jobInUtf8;
+      // Shift-JIS, as every byte the program writes (presented at a terminal).
+      const std::string text = told ? jobBytes : "";
       EXPECT_BYTES(row.notice + text + (waits ? "Press Enter to continue." : ""),
                    standardErrorBytes());
       EXPECT_EQ(waits ? 1u : 0u, fake.readCount());

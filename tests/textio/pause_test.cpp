@@ -115,16 +115,36 @@ TEST_F(PauseTest, LinesTypedAtTheKeyboard) {
   }
 }
 
-TEST_F(PauseTest, KeyboardReadTakesAtMost128Bytes) {
-  startWithInterpreter(true);
-  fake.addInput(std::string(200, 'a') + "\n");
-  textio::pause();
-  EXPECT_EQ(1u, fake.readCount());
-  EXPECT_EQ("read 0 128", fake.events().at(1));
-  // The rest of the typed line is left for the next read.
-  std::int32_t answer = 0;
-  EXPECT_EQ(6101, textio::readField(textio::IntField{2}, answer, textio::OnFailure::ReturnStatus));
-  EXPECT_EQ(2u, fake.readCount());
+TEST_F(PauseTest, KeyboardLineLongerThan128BytesIsNotRun) {
+  const std::string tooLong = "Pause - the line is longer than 128 bytes; it was not run.\r\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> reads;  // what the terminal gives, read by read
+    std::vector<std::string> run;
+    std::string console;
+  };
+  const std::string a128(128, 'a');
+  const std::string a129(129, 'a');
+  const std::string a131(131, 'a');
+  const std::vector<Row> rows = {
+      {"128 bytes", {a128 + "\n"}, {a128}, pauseText},
+      {"128 bytes and CR LF", {a128 + "\r\n"}, {a128}, pauseText},
+      {"129 bytes", {a129 + "\n", "dir\n"}, {"dir"}, pauseText + tooLong + pauseText},
+      // A read takes 131 bytes; the rest of the line comes in reads of its own and
+      // is dropped, so that it never answers the next question.
+      {"a long line", {a131, std::string(69, 'b') + "\n", "\n"}, {},
+       pauseText + tooLong + pauseText},
+      {"ended by Ctrl-D", {a131, "bbb", "\n"}, {}, pauseText + tooLong + pauseText},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    startWithInterpreter(true);
+    for (const std::string& read : row.reads) fake.addInput(read);
+    textio::pause();
+    EXPECT_EQ(row.run, commandsRun());
+    EXPECT_BYTES(row.console, standardOutputBytes());
+    EXPECT_EQ(row.reads.size(), fake.readCount());
+  }
 }
 
 TEST_F(PauseTest, FailedKeyboardReadIsAnEmptyLine) {

@@ -317,11 +317,14 @@ TEST_F(Presentation, ThePauseRunsTheLineAsTyped) {
       {"one double-byte character runs", true, hyou + "\n", hyou},
       {"one character with no form does not", true, utf8(u8"é \n"), std::nullopt},
       {"two of them do", true, utf8(u8"éé\n"), utf8(u8"éé")},
-      {"the cut splits a character", true, a127 + hyou + "zz\n", a127},
-      {"the cut after a character", true, a126 + hyou + "zz\n", a126 + hyou},
-      {"the cut splits a character after a blank", true, a126 + " " + hyou + "\n", a126 + " "},
-      {"the cut in a run of one-way characters", true, "echo " + repeatedText(utf8(u8"¥"), 130),
+      // The 128 bytes are counted in CP932: a longer line is not run at all.
+      {"128 bytes with a character", true, a126 + hyou + "\n", a126 + hyou},
+      {"129 bytes with a character", true, a127 + hyou + "\n", std::nullopt},
+      {"128 bytes of one-way characters", true, "echo " + repeatedText(utf8(u8"¥"), 123) + "\n",
        "echo " + repeatedText(utf8(u8"¥"), 123)},
+      {"129 bytes of one-way characters", true, "echo " + repeatedText(utf8(u8"¥"), 124) + "\n",
+       std::nullopt},
+      {"trailing blanks beyond 128 bytes", true, a126 + hyou + "   \n", std::nullopt},
       {"another locale: the bytes as typed", false, u8"type 表.txt \n"_sjis, u8"type 表.txt"_sjis},
   };
   for (const Row& row : rows) {
