@@ -414,6 +414,43 @@ TEST(FaultPrinter, SpoolerLeftRunningIsReapedAtTheNextJobOrPause) {
   }
 }
 
+// A pause reaps an lp left running by an earlier job whatever is typed there, an
+// empty line included: a watcher that the first pause's command starts tells on
+// standard output when the ended lp is gone, which must be while the dialogue waits
+// for its next answer, held back until 4 s after the start (the first job's wait for
+// lp is 1 s of them), not at the program's end.
+TEST(FaultPrinter, SpoolerLeftRunningIsReapedAtAPauseWithAnEmptyLine) {
+  TemporaryDirectory directory;
+  LeftSpoolers killedAtTheEnd(directory);
+  const std::string head = "#!/bin/sh\ndir='" + directory.path() + "'\n";
+  directory.writeFile("lp",
+                      head + "echo $$ >> \"$dir/pids\"\n"
+                             "while [ ! -e \"$dir/release\" ]; do /bin/sleep 0.05; done\n",
+                      true);
+  const std::string interpreter = directory.writeFile(
+      "interpreter",
+      head + ": > \"$dir/release\"; read -r first < \"$dir/pids\"\n"
+             // Back to the dialogue once that lp has ended, unreaped.
+             "for i in $(seq 100); do\n"
+             "  grep -q '^State:.*Z' /proc/$first/status 2>/dev/null && break; /bin/sleep 0.05\n"
+             "done\n"
+             "( for i in $(seq 100); do\n"
+             "    [ -e /proc/$first ] || { echo '[lp reaped]'; exit 0; }; /bin/sleep 0.05\n"
+             "  done ) &\n",
+      true);
+  const std::string shownAgain = "2\n2\n20\n10000\n1\n80\n";
+  const std::string answers = "1\n20\n10000\n1\n80\n\n" + shownAgain + "free\n" + shownAgain + "\n";
+  RunOptions options(answers + "3\n", InputKind::Pipe);
+  options.inputHolds = {{answers.size(), "", 4000}};
+  options.environment = {{"PATH", directory.path() + ":/usr/bin:/bin"}, {"COMSPEC", interpreter}};
+  options.inProcess = programWaitingOneSecondForLp();
+  RunResult result = runProgram(options);
+  const std::size_t reaped = result.output.find("[lp reaped]");
+  ASSERT_NE(std::string::npos, reaped) << "the ended lp was never reaped";
+  EXPECT_LT(reaped, result.output.find(stopText)) << "the ended lp was reaped only at the end";
+  EXPECT_EQ(0, result.exitStatus);
+}
+
 // A filter that never ends, or a job that lp never reads and that its pipe cannot
 // hold, does not hold up the dialogue beyond the wait (1 s here): a filter still
 // running then is ended, and the job goes as text; an lp that has not taken its job

@@ -169,6 +169,17 @@ TEST_F(PauseTest, LinesFromAFile) {
       {"a line ending in CR alone", "dir\rX7\n", {"dir"}},
       {"an empty line", "\n7\n", {}},
       {"a last line without its line end", "dir", {"dir"}},
+      // The cut keeps a double-byte character whole, counted from the line's start.
+      {"the cut splits a character", std::string(127, 'a') + "\x95\x5C" + "zz\n7\n",
+       {std::string(127, 'a')}},
+      {"the cut after a character", std::string(126, 'a') + "\x95\x5C" + "zz\n7\n",
+       {std::string(126, 'a') + "\x95\x5C"}},
+      {"a lead byte at the cut whose next byte cannot trail", std::string(127, 'a') + "\x95\x0Bz\n7\n",
+       {std::string(127, 'a') + "\x95"}},
+      {"characters up to the cut", "\x95\x5C" + std::string(125, 'a') + "\x95\x5C" + "\n7\n",
+       {"\x95\x5C" + std::string(125, 'a')}},
+      {"a trail byte that is a lead byte too", std::string(126, 'a') + "\x95\x95\x95\x5C\n7\n",
+       {std::string(126, 'a') + "\x95\x95"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
