@@ -686,7 +686,19 @@ class PosixPlatform final : public Platform {
 std::string besideProgram(std::string_view name) {
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self) return {};
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self) {
+    // Without /proc (a chroot, say): the directory the program was installed to, by
+    // the build's installation or by its package, where the program is there.
+    for (const char* directory : {THERMEXP_INSTALLED_BINDIR, THERMEXP_PACKAGED_BINDIR}) {
+      const std::string program = std::string(directory) + "/thermexp";
+      if (access(program.c_str(), X_OK) != 0) continue;
+      std::string beside(directory);
+      beside += '/';
+      beside += name;
+      return beside;
+    }
+    return {};
+  }
   const std::string_view path(self, static_cast<std::size_t>(length));
   const std::size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return {};
