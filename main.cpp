@@ -1,12 +1,14 @@
 // thermexp: how much a piece of building material grows when it warms. With no
 // argument, the interactive calculator; with arguments, the one-shot command line.
 #include <memory>
+#include <new>
 
 #include "calc/dialogue.h"
 #include "cli/one_shot.h"
 #include "textio/channel.h"
 #include "textio/platform.h"
 #include "textio/posix_platform.h"
+#include "textio/program_end.h"
 #include "textio/terminal_presentation.h"
 
 int main(int argc, char* argv[]) {
@@ -20,5 +22,12 @@ int main(int argc, char* argv[]) {
   textio::usePlatform(presentation);
   textio::setUpConsole();
   if (argc > 1) cli::runCommandLine(argc, argv, *posix);
-  calc::runDialogue();
+  // The dialogue's own buffers are all there from the start; what it allocates on
+  // the way (a print job, a started program's arguments) may find no memory, and
+  // then the statement that was running ends the program with its failure report.
+  try {
+    calc::runDialogue();
+  } catch (const std::bad_alloc&) {
+    textio::reportOutOfMemory();
+  }
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "textio/platform.h"
+#include "textio/program_end.h"
 
 namespace textio {
 
@@ -93,6 +94,11 @@ void setUpConsole() {
   splitConsole = !os.isCharacterDevice(standardInput) || !os.isCharacterDevice(standardOutput);
 }
 
+void forgetPrinter() {
+  connected = false;
+  takePrintJobText();
+}
+
 Channel& consoleInputSide() { return splitConsole ? splitInput : console; }
 
 Channel& channelNamed(ChannelNumber number) {
@@ -103,6 +109,7 @@ bool printerConnected() { return connected; }
 
 void connectPrinter(ChannelNumber number) {
   if (number != ChannelNumber::printer || connected) return;
+  noteStatement(StatementWord::Open, "PRN");
   closeLine(console);
   printer = Channel{standardPrinter, "PRN"};
   takePrintJobText();
@@ -111,6 +118,7 @@ void connectPrinter(ChannelNumber number) {
 
 void releaseChannel(ChannelNumber number) {
   if (number == ChannelNumber::printer && connected) {
+    noteStatement(StatementWord::Close, "PRN");
     closeLine(printer);
     connected = false;
     writeCollectedOutput();

@@ -54,6 +54,10 @@ void connectPrinter(ChannelNumber number);
 // taken (at a terminal, the notice then waits for a line to be typed).
 void releaseChannel(ChannelNumber number);
 
+// Forgets a connected printer and its job, unwritten: for an end that has no memory
+// left to complete the job.
+void forgetPrinter();
+
 // The line-state steps of an input statement on the console.
 void beginInput(Channel& input);
 void endInput(Channel& input);

@@ -85,6 +85,7 @@ bool typedLineHoldsOnlyItsNumber(const Channel& input, std::size_t start, std::s
 // 0 or its failure number.
 template <typename Convert>
 int inputStatement(int width, OnFailure onFailure, Convert convert) {
+  noteStatement(StatementWord::Read, "CON");
   Channel& input = consoleInputSide();
   beginInput(input);
   // At the keyboard an answer is checked against the whole typed line, and one that

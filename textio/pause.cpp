@@ -110,6 +110,8 @@ void runCommand(const std::string& line) {
 }
 
 void pause() {
+  // The last statement on the console was the write of the text before the pause.
+  noteStatement(StatementWord::Write, "CON");
   // A spooler left running by an earlier job is not left a zombie while the user
   // reads the report.
   platform().reapLeftPrintJobs();

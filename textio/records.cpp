@@ -138,6 +138,7 @@ struct LayoutWriter {
 }  // namespace
 
 void writeLayout(Channel& channel, Layout layout, std::span<const float> values) {
+  noteStatement(StatementWord::Write, channel.name);
   const std::size_t fields = valueFieldCount(layout);
   if (fields != values.size()) refuseLayoutCall(fields, values.size());
   beginRecord(channel);
@@ -148,6 +149,7 @@ void writeLayout(Channel& channel, Layout layout, std::span<const float> values)
 }
 
 void writeFreeForm(Channel& channel, FreeFormRecord items) {
+  noteStatement(StatementWord::Write, channel.name);
   beginRecord(channel);
   appendToRecord(channel, " ");
   std::size_t room = freeFormRoom;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ TerminalPresentation::TerminalPresentation(Platform& wrapped, bool utf8Locale)
   errors_.convert = utf8Locale && errors_.terminal;
   printer_.convert = inner().printerIsSpooler();
   convertInput_ = utf8Locale && inner().isCharacterDevice(standardInput);
+  if (console_.terminal || errors_.terminal)
+    presented_.reset(new (std::nothrow) unsigned char[presentedRoom]);
 }
 
 TerminalPresentation::Output* TerminalPresentation::outputFor(int handle) {
@@ -119,8 +122,10 @@ TransferResult TerminalPresentation::write(int handle, const unsigned char* byte
 TransferResult TerminalPresentation::presentWrite(Output& presented, int handle,
                                                   const unsigned char* bytes, std::size_t count) {
   Output* output = &presented;
-  if (!presented_) presented_ = std::make_unique_for_overwrite<unsigned char[]>(presentedRoom);
-  unsigned char* out = presented_.get();
+  unsigned char small[smallRoom];
+  unsigned char* const out = presented_ ? presented_.get() : small;
+  const std::size_t room = presented_ ? presentedRoom : smallRoom;
+  const std::size_t runSize = presented_ ? presentedRunSize : smallRunSize;
   std::size_t length = 0;
   // Input before this is out whole: a later failure tells it as a short write.
   std::size_t blockStart = 0;
@@ -131,7 +136,7 @@ TransferResult TerminalPresentation::presentWrite(Output& presented, int handle,
   while (done < count) {
     std::size_t end = done;
     bool cleared = false;
-    while (end < count && end - done < presentedRunSize) {
+    while (end < count && end - done < runSize) {
       unsigned char byte = bytes[end++];
       if (!output->terminal) continue;
       if (byte == clearSequence[output->clearMatched]) {
@@ -145,7 +150,7 @@ TransferResult TerminalPresentation::presentWrite(Output& presented, int handle,
       }
     }
     const std::size_t needed = Cp932Decoder::outputCapacity(end - done) + sizeof homeSequence;
-    if (needed > presentedRoom - length) {
+    if (needed > room - length) {
       TransferResult written = writeInner(handle, out, length);
       if (written.error != 0 || written.count <= 0)
         return blockStart > 0 ? TransferResult{static_cast<long>(blockStart), 0} : written;

@@ -68,6 +68,11 @@ class TerminalPresentation final : public ForwardingPlatform {
   static constexpr std::size_t presentedRunSize = std::size_t{64} * 1024;
   static constexpr std::size_t presentedRoom =
       Cp932Decoder::outputCapacity(presentedRunSize) + presentedRunSize;
+  // The same on the stack, for a write that has no room made for it: a print job for
+  // the spooler, or any write where the room could not be had.
+  static constexpr std::size_t smallRunSize = 1024;
+  static constexpr std::size_t smallRoom =
+      Cp932Decoder::outputCapacity(smallRunSize) + smallRunSize;
 
   static constexpr std::size_t rawReadSize = 4096;  // a terminal's longest line
   static constexpr std::size_t aheadSize = Utf8Encoder::outputCapacity(rawReadSize);
@@ -75,8 +80,9 @@ class TerminalPresentation final : public ForwardingPlatform {
   // Fills the read-ahead from one read of the terminal; gives that read's result.
   TransferResult fill();
 
-  // presentedRoom bytes, made at the first presented write: a run whose handles are
-  // all files never touches them.
+  // presentedRoom bytes, made at the start where a console handle is a terminal, so
+  // that no write to it ever needs memory that may not be there; a run whose handles
+  // are all files never has them. Where they cannot be had, writes go in small runs.
   std::unique_ptr<unsigned char[]> presented_;
   Output console_;  // handle 1
   Output errors_;   // handle 2

@@ -1,5 +1,7 @@
 #include "tests/support/fake_platform.h"
 
+#include <new>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -150,6 +152,7 @@ textio::PrintJobOutcome FakePlatform::endPrintJob() {
   jobs.push_back(printed.substr(printerBytesInJobs));
   printerBytesInJobs = printed.size();
   log.push_back("endPrintJob");
+  if (jobsFindNoMemory_) throw std::bad_alloc();
   if (jobOutcomes.empty()) return {};
   textio::PrintJobOutcome outcome = jobOutcomes.front();
   jobOutcomes.pop_front();

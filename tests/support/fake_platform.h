@@ -81,6 +81,8 @@ class FakePlatform : public textio::Platform {
   void setPrinterIsSpooler(bool spooler) { spooler_ = spooler; }
   // What the next endPrintJob calls tell, in order; Printed once these are used up.
   void addPrintJobOutcome(textio::PrintJobOutcome outcome) { jobOutcomes.push_back(outcome); }
+  // Every endPrintJob call from now on finds no memory (std::bad_alloc).
+  void setPrintJobsFindNoMemory(bool none) { jobsFindNoMemory_ = none; }
 
   // The bytes written on handle 4 between successive endPrintJob calls, one
   // string per completed job.
@@ -125,6 +127,7 @@ class FakePlatform : public textio::Platform {
   std::vector<std::string> jobs;
   std::deque<textio::PrintJobOutcome> jobOutcomes;
   bool spooler_ = false;
+  bool jobsFindNoMemory_ = false;
   std::size_t printerBytesInJobs = 0;
 };
 

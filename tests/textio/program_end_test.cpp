@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,47 @@ TEST_F(ProgramEndTest, RunTimeFailureReports) {
     EXPECT_BYTES(row.report, standardErrorBytes());
     EXPECT_BYTES("line\r\n", standardOutputBytes());
   }
+}
+
+// Out of memory, the program ends with failure 6700 in the statement that was
+// running; a print job that cannot be completed either is given up.
+TEST_F(ProgramEndTest, OutOfMemoryNamesTheRunningStatement) {
+  const std::string noMemory = "- no memory for the printer\r\n";
+  // Before any statement: the first, the console's first record.
+  startConsole(false, false);
+  EXPECT_EQ(1, endStatus([] { textio::reportOutOfMemory(); }));
+  EXPECT_BYTES("\r\nrun-time error F6700: WRITE(CON)\r\n" + noMemory, standardErrorBytes());
+
+  startConsole(false, false);
+  std::int32_t answer = 0;
+  fake.addInput("1\n");
+  textio::readField(textio::IntField{2}, answer, textio::OnFailure::EndProgram);
+  EXPECT_EQ(1, endStatus([] { textio::reportOutOfMemory(); }));
+  EXPECT_BYTES("\r\nrun-time error F6700: READ(CON)\r\n" + noMemory, standardErrorBytes());
+
+  // A record on the printer; then the job's release finds no memory either.
+  startConsole(false, false);
+  textio::connectPrinter(textio::ChannelNumber::printer);
+  textio::writeLayout(textio::channelNamed(textio::ChannelNumber::printer), lineRecord);
+  fake.setPrintJobsFindNoMemory(true);
+  EXPECT_EQ(1, endStatus([] { textio::reportOutOfMemory(); }));
+  EXPECT_BYTES("\r\nrun-time error F6700: WRITE(PRN)\r\n" + noMemory, standardErrorBytes());
+  EXPECT_FALSE(textio::printerConnected());
+
+  // The release itself finds none.
+  startConsole(false, false);
+  textio::connectPrinter(textio::ChannelNumber::printer);
+  textio::writeLayout(textio::channelNamed(textio::ChannelNumber::printer), lineRecord);
+  fake.setPrintJobsFindNoMemory(true);
+  EXPECT_EQ(1, endStatus([] {
+              try {
+                textio::releaseChannel(textio::ChannelNumber::printer);
+              } catch (const std::bad_alloc&) {
+                textio::reportOutOfMemory();
+              }
+            }));
+  EXPECT_BYTES("\r\nrun-time error F6700: CLOSE(PRN)\r\n" + noMemory, standardErrorBytes());
+  fake.setPrintJobsFindNoMemory(false);
 }
 
 TEST_F(ProgramEndTest, MathFailureReports) {
