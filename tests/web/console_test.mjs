@@ -166,11 +166,14 @@ const dialogues = [
   { name: "Ctrl-D at the print question asks again; on an empty line at a field, the end of input",
     keys: ["\x04", "2\r", "\x04"] },
   { name: "Ctrl-D after some keys gives them without a line end", keys: ["2\r", "25\x04", "\r", "100\x04\r", "\r", "3\r"] },
-  { name: "a line of 130 bytes is read, one of 131 refused",
-    keys: ["2\r", "0".repeat(128) + "20\r", "0".repeat(129) + "10\r"] },
-  { name: "full-width characters count as their two bytes each: 65 are read, 66 refused",
-    keys: ["2\r", "１".repeat(65) + "\r"] },
-  { name: "66 full-width characters are more than 130 bytes", keys: ["2\r", "１".repeat(66) + "\r"] },
+  { name: "a line of 130 bytes is read, one of 131 asked again",
+    keys: ["2\r", "20" + " ".repeat(128) + "\r", "10" + " ".repeat(129) + "\r", "10000\r", "\x04"] },
+  { name: "full-width characters count as their two bytes each: 65 are read and asked again",
+    keys: ["2\r", "１".repeat(65) + "\r", "\x04"] },
+  { name: "66 full-width characters are more than 130 bytes", keys: ["2\r", "１".repeat(66) + "\r", "\x04"] },
+  { name: "answers that hold more than their number are asked again",
+    keys: ["2\r", "20 5\r", "２０\r", "20\r", "10,000\r", "10000mm\r", "10000\r", "12\r", "1\r",
+           "80\r", "x" + "y".repeat(150) + "\r", "\r", "3\r"] },
 ];
 
 for (const dialogue of dialogues) {
