@@ -18,9 +18,11 @@ $(BUILD_DIR)/CMakeCache.txt:
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# `make run` builds the calculator and, wherever cairo was found, the PDF filter that
+# lays out its print jobs (the target programs), then becomes the calculator.
 run: $(BUILD_DIR)/CMakeCache.txt
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target thermexp >/dev/null
-	@exec ./$(BUILD_DIR)/thermexp
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target programs >/dev/null
+	@exec $(if $(filter /%,$(BUILD_DIR)),,./)$(BUILD_DIR)/thermexp
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS) $(CTEST_ARGS)
