@@ -56,7 +56,7 @@ coverage:
 # filter goes in where the target's libraries are installed (dpkg --add-architecture
 # arm64, then apt-get install libcairo2-dev:arm64 libfontconfig-dev:arm64
 # libstdc++6:arm64). An ARCH that is the machine's own is the ordinary package.
-SOURCE_DATE = $$(git log -1 --format=%ct 2>/dev/null || echo 0)
+SOURCE_DATE = $$(git -C "$(CURDIR)" log -1 --format=%ct 2>/dev/null || echo 0)
 PACKAGE_ARCH := $(filter-out $(shell dpkg --print-architecture 2>/dev/null),\
   $(if $(filter command line environment,$(origin ARCH)),$(ARCH)))
 ifeq ($(PACKAGE_ARCH),)
