@@ -18,9 +18,11 @@ $(BUILD_DIR)/CMakeCache.txt:
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# `make run` builds the calculator and, wherever cairo was found, the PDF filter that
+# lays out its print jobs (the target programs), then becomes the calculator.
 run: $(BUILD_DIR)/CMakeCache.txt
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target thermexp >/dev/null
-	@exec ./$(BUILD_DIR)/thermexp
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target programs >/dev/null
+	@exec $(if $(filter /%,$(BUILD_DIR)),,./)$(BUILD_DIR)/thermexp
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS) $(CTEST_ARGS)
@@ -54,7 +56,7 @@ coverage:
 # filter goes in where the target's libraries are installed (dpkg --add-architecture
 # arm64, then apt-get install libcairo2-dev:arm64 libfontconfig-dev:arm64
 # libstdc++6:arm64). An ARCH that is the machine's own is the ordinary package.
-SOURCE_DATE = $$(git log -1 --format=%ct 2>/dev/null || echo 0)
+SOURCE_DATE = $$(git -C "$(CURDIR)" log -1 --format=%ct 2>/dev/null || echo 0)
 PACKAGE_ARCH := $(filter-out $(shell dpkg --print-architecture 2>/dev/null),\
   $(if $(filter command line environment,$(origin ARCH)),$(ARCH)))
 ifeq ($(PACKAGE_ARCH),)

@@ -12,6 +12,7 @@ native=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "foreign package test: $*" >&2; exit 1; }
+. "$(dirname "$0")/package_fields.sh"
 
 [ -f "$deb" ] || fail "no package $deb"
 [ -x "$native" ] || fail "no native program $native"
@@ -29,10 +30,11 @@ esac
 
 dpkg-deb --info "$deb" >"$scratch/info.txt"
 for field in 'Package: thermexp' 'Version: 4.13+' "Architecture: $architecture" \
-    'Section: science' 'Suggests: cups | cups-client'; do
+    'Section: science'; do
   grep -q "^ *$field" "$scratch/info.txt" || fail "the package's control has no '$field'"
 done
 dpkg-deb --contents "$deb" >"$scratch/contents.txt"
+check_package_fields "$deb" "$scratch/contents.txt"
 for file in ./usr/bin/thermexp ./usr/share/man/man1/thermexp.1.gz \
     ./usr/share/man/ja/man1/thermexp.1.gz ./usr/share/doc/thermexp/copyright \
     ./usr/share/doc/thermexp/changelog.gz ./usr/share/lintian/overrides/thermexp; do

@@ -14,6 +14,7 @@ build=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "install test: $*" >&2; exit 1; }
+. "$(dirname "$0")/package_fields.sh"
 
 [ -x "$build/thermexp" ] || fail "$build holds no built program"
 bare="$scratch/without-googletest"
@@ -79,10 +80,16 @@ deb=$(ls "$scratch"/package/thermexp_*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || fail "cpack made no .deb"
 dpkg-deb --info "$deb" >"$scratch/info.txt"
 for field in 'Package: thermexp' 'Version: 4.13+' "Architecture: $(dpkg --print-architecture)" \
-    'Section: science' 'Suggests: cups | cups-client'; do
+    'Section: science'; do
   grep -q "^ *$field" "$scratch/info.txt" || fail "the package's control has no '$field'"
 done
 dpkg-deb --contents "$deb" >"$scratch/contents.txt"
+# The filter that this build made goes into its package; the fields follow from it.
+if [ -x "$build/thermexp-pdf" ]; then
+  grep -q ' ./usr/bin/thermexp-pdf$' "$scratch/contents.txt" ||
+    fail "the build made thermexp-pdf, but the package does not hold it"
+fi
+check_package_fields "$deb" "$scratch/contents.txt"
 for file in ./usr/bin/thermexp ./usr/share/man/man1/thermexp.1.gz \
     ./usr/share/man/ja/man1/thermexp.1.gz ./usr/share/doc/thermexp/copyright \
     ./usr/share/doc/thermexp/changelog.gz ./usr/share/lintian/overrides/thermexp; do
