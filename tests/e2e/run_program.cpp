@@ -533,6 +533,9 @@ TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps,
     _exit(127);
   }
   master = highDescriptor(master);
+  // The terminal's settings are read through a side of its own once the program has
+  // ended, however early the master side met its end.
+  int settingsSide = fcntl(master, F_DUPFD_CLOEXEC, 10);
   closeIfOpen(inputFile);
   closeIfOpen(errors.writeEnd);
   setNonBlocking(master);
@@ -606,8 +609,10 @@ TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps,
     kill(pid, SIGKILL);
     result.timedOut = true;
   }
-  if (options.hangUpAfterSteps) closeIfOpen(master);
-  const int settingsSide = master >= 0 ? dup(master) : -1;
+  if (options.hangUpAfterSteps) {
+    closeIfOpen(master);
+    closeIfOpen(settingsSide);
+  }
   while (now() < deadline && readFor(millisecondsUntil(deadline))) {
   }
   closeIfOpen(master);
