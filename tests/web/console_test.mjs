@@ -165,7 +165,7 @@ const dialogues = [
   { name: "Ctrl-C at a prompt, after some keys", keys: ["2\r", "20\r", "12\x03"] },
   { name: "Ctrl-D at the print question asks again; on an empty line at a field, the end of input",
     keys: ["\x04", "2\r", "\x04"] },
-  { name: "Ctrl-D after some keys gives them without a line end", keys: ["2\r", "25\x04", "\r", "100\x04\r", "\r", "3\r"] },
+  { name: "Ctrl-D after some keys gives them without a line end", keys: ["2\r", "25\x04", "\r", "10\x04\r", "\r", "3\r"] },
   { name: "a line of 130 bytes is read, one of 131 asked again",
     keys: ["2\r", "20" + " ".repeat(128) + "\r", "10" + " ".repeat(129) + "\r", "10000\r", "\x04"] },
   { name: "full-width characters count as their two bytes each: 65 are read and asked again",
