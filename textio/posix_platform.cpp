@@ -47,7 +47,7 @@ struct termios terminalAtStart {};
 volatile sig_atomic_t terminalChanged = 0;
 
 void giveTerminalBack() {
-  if (terminalChanged) tcsetattr(0, TCSADRAIN, &terminalAtStart);
+  if (terminalChanged != 0) tcsetattr(0, TCSADRAIN, &terminalAtStart);
 }
 
 // The signals that end the program at a terminal: the settings go back first, then
@@ -61,7 +61,7 @@ void giveTerminalBackAndEnd(int signal) {
   sigemptyset(&byDefault.sa_mask);
   sigaction(signal, &byDefault, nullptr);
   // Delivered once this handler returns and the signal is no longer blocked.
-  raise(signal);
+  static_cast<void>(raise(signal));
 }
 
 // Puts a terminal that another program left out of canonical mode (stty -icanon, stty
@@ -70,7 +70,7 @@ void giveTerminalBackAndEnd(int signal) {
 void keepTerminalCanonical() {
   struct termios settings {};
   if (tcgetattr(0, &settings) != 0 || (settings.c_lflag & ICANON) != 0) return;
-  if (!terminalChanged) {
+  if (terminalChanged == 0) {
     terminalAtStart = settings;
     for (int signal : endingSignals) {
       struct sigaction current {};

@@ -72,7 +72,7 @@ class ReportText {
   std::string_view text() const { return {bytes_, length_}; }
 
  private:
-  char bytes_[160];
+  char bytes_[160] = {};
   std::size_t length_ = 0;
 };
 
