@@ -289,6 +289,23 @@ class BadInput(unittest.TestCase):
                         % ord(character) + character.encode() + b") at line %d of the stream; "
                         b"no PDF was written" % line)
 
+    def test_the_command_line_says_that_no_pdf_was_written(self):
+        # -f pdf with a material named by a character that the face lacks: the
+        # filter's line, then the calculator's, and nothing on standard output.
+        face = subprocess.run(["fc-match", "-f", "%{family[0]}\n%{file}", "monospace:lang=ja"],
+                              capture_output=True, timeout=60).stdout.split(b"\n")
+        done = subprocess.run([CALCULATOR, "-a", "1e-5", "--name", "\u2211", "-b", "20", "-l",
+                               "1000", "-t", "30", "-f", "pdf"], capture_output=True,
+                              env=ENVIRONMENT, timeout=60)
+        if done.returncode == 0:
+            self.skipTest("%s has a glyph for U+2211" % face[0])
+        self.assertEqual((1, b""), (done.returncode, done.stdout))
+        self.assertEqual(b"thermexp-pdf: the face " + face[0] + b" (" + face[1] + b") has no "
+                         b"glyph for U+2211 (" + "\u2211".encode() + b") at line 6 of the stream; "
+                         b"no PDF was written\n"
+                         b"thermexp: thermexp-pdf ended with status 3; no PDF was written\n",
+                         done.stderr)
+
     def test_overprinting_is_kept_once_and_within_a_cell(self):
         # The same character printed again where it stands is drawn once; eight
         # different ones stand over one another in a cell, a ninth is refused.
