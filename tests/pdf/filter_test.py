@@ -4,13 +4,15 @@ plus its first character's cell offset (a full-width character two cells), so th
 report's columns line up; the fonts are embedded subsets of one face with a Unicode
 map; a table of carriage-control streams against the pages and line positions read
 back; bad input, an empty stream, and a standard output that is closed or full give
-a clear message and a non-zero status, never a crash.
+a clear message and a non-zero status, never a crash; under a limit of the address
+space, a whole PDF or the one line on out of memory, never an abort.
 
 The layout the filter documents: margins of 20 mm at the left and 15 mm at the top,
 cells of 5.25 pt (half the em of the 10.5 pt face), 6 lines to the inch.
 
 Usage: python3 filter_test.py THERMEXP_PDF THERMEXP
-Exit status 77: skipped, with the reason on the first line of the output.
+Exit status 77: skipped, wholly or in part, with the reasons on lines that start
+with SKIPPED.
 """
 import os
 import pty
@@ -467,4 +469,12 @@ if __name__ == "__main__":
     if reason:
         print("SKIPPED: " + reason)
         sys.exit(77)
-    unittest.main(verbosity=1)
+    result = unittest.main(verbosity=1, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # A case that could not run here (under the address sanitizer, whose shadow memory
+    # no limit of the address space admits) makes the run show as skipped (status 77,
+    # ctest's SKIP_RETURN_CODE) with its reason; the others have still passed.
+    for case, reason in result.skipped:
+        print(f"SKIPPED: {case.id()}: {reason}")
+    sys.exit(77 if result.skipped else 0)
