@@ -104,6 +104,7 @@ bool PdfFilter::copyOutput(RawOutput& out, int timeout) {
   const ssize_t got = ::read(output_, block, sizeof block);
   if (got > 0) {
     out.append(std::string_view(block, static_cast<std::size_t>(got)));
+    wroteAnything_ = true;
     return true;
   }
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -218,9 +219,14 @@ void PdfWriter::finish() {
   std::string how = "did not end";
   if (WIFEXITED(status)) how = "ended with status " + std::to_string(WEXITSTATUS(status));
   else if (WIFSIGNALED(status)) how = "ended with signal " + std::to_string(WTERMSIG(status));
-  // What it wrote is kept: its own message says what is wrong with it.
+  // What it wrote is kept: its own message says what is wrong with it. A filter that
+  // fails writes nothing of its own accord; only one that was stopped on the way can
+  // have written part of a PDF.
   out_.flush();
-  endWithMessage(raw_, "thermexp-pdf " + how + "; the PDF is not complete", 1);
+  endWithMessage(raw_,
+                 "thermexp-pdf " + how +
+                     (filter_.wroteAnything() ? "; the PDF is not complete" : "; no PDF was written"),
+                 1);
 }
 
 }  // namespace cli

@@ -32,6 +32,8 @@ class PdfFilter {
   // Ends its input, copies the rest of its output to out and waits for its end; its
   // wait status.
   int finish(RawOutput& out);
+  // Whether any byte of its output has been copied.
+  bool wroteAnything() const { return wroteAnything_; }
 
  private:
   // Copies what the filter has written, waiting at most timeout milliseconds (-1:
@@ -41,6 +43,7 @@ class PdfFilter {
   pid_t child_ = -1;
   int input_ = -1;   // the filter's standard input, ours to write
   int output_ = -1;  // its standard output, ours to read
+  bool wroteAnything_ = false;
 };
 
 // The reports of the table as the printer stream, a form feed between two, so that

@@ -10,8 +10,14 @@ namespace pdf {
 
 class Face {
  public:
-  // The match of pattern; on failure null, with the reason in error.
-  static std::unique_ptr<Face> find(const std::string& pattern, std::string& error);
+  // Why no face serves: the reason, and whether it is that memory ran out.
+  struct Failure {
+    std::string reason;
+    bool outOfMemory = false;
+  };
+
+  // The match of pattern; on failure null, with the reason in failure.
+  static std::unique_ptr<Face> find(const std::string& pattern, Failure& failure);
   ~Face();
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
@@ -26,6 +32,11 @@ class Face {
   // The face's ascent above the baseline, in ems.
   double ascent() const;
 
+  // The number of glyphs of the face: glyphOf gives less than this.
+  unsigned glyphCount() const;
+  // Whether fontconfig counts the face among those for Japanese.
+  bool isJapanese() const { return japanese_; }
+
   const std::string& family() const { return family_; }
   const std::string& file() const { return file_; }
   // The FreeType face (an FT_Face), for the renderer.
@@ -38,6 +49,7 @@ class Face {
   void* face_ = nullptr;     // FT_Face
   std::string family_;
   std::string file_;
+  bool japanese_ = false;
 };
 
 }  // namespace pdf

@@ -1,7 +1,9 @@
-// Laid-out pages drawn as a PDF document by cairo: each character as real text in a
-// subset of the face, at its cell.
+// Laid-out pages drawn as a PDF document by cairo, page by page: each character as
+// real text in a subset of the face, at its cell.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +43,42 @@ struct PrintLayout {
 // lines as fit inside the margins.
 PrintLayout printLayoutFor(const Paper& paper, const Face& face);
 
-// The PDF of pages; empty, with the reason in error, when cairo fails.
-std::string renderPdf(const std::vector<Page>& pages, const Face& face, const PrintLayout& layout,
-                      std::string_view title, std::string& error);
+// Where the document's bytes go as cairo writes them.
+class ByteSink {
+ public:
+  ByteSink() = default;
+  ByteSink(const ByteSink&) = delete;
+  ByteSink& operator=(const ByteSink&) = delete;
+  virtual ~ByteSink() = default;
+  // Takes the bytes; false when they could not be kept, which ends the document.
+  virtual bool write(const unsigned char* bytes, std::size_t count) noexcept = 0;
+};
+
+// A PDF document drawn a page at a time into a sink: cairo holds no more than the
+// page being drawn and what the end of the document needs (the face's subsets and an
+// entry for each page), and writes the rest as it goes.
+class PdfDocument {
+ public:
+  enum class Failure { None, OutOfMemory, Output, Cairo };
+
+  PdfDocument(const Face& face, const PrintLayout& layout, std::string_view title, ByteSink& sink);
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+
+  // Draws the page as the next one of the document (a blank one when it is empty);
+  // false once the document has failed.
+  bool addPage(const PageGrid& page);
+  // Writes the end of the document; false when it, or anything before, failed.
+  bool finish();
+
+  Failure failure() const;
+  // cairo's words for what failed.
+  std::string failureText() const;
+
+ private:
+  struct Drawing;
+  std::unique_ptr<Drawing> drawing_;
+};
 
 }  // namespace pdf

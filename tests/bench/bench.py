@@ -858,6 +858,119 @@ def row_start_against_empty(b):
 
 
 # ---------------------------------------------------------------------------
+# The PDF filter: peak memory against its bound, and time against the stream's size
+#
+# thermexp-pdf beside the program lays out its standard input a page at a time and
+# holds the PDF in a temporary file: its peak resident memory stays within the
+# stream's size plus 32 MiB plus 1 KiB a page, whatever the stream.
+
+FILTER_REPORTS = ["-m", "1", "-b", "20", "-l", "10000", "-t", "0:233644:1", "-f", "report"]
+FILTER_PAGE_MARK = re.compile(rb"/Type\s*/Page(?!s)")
+
+
+def _filter(b):
+    """The filter beside the program, brought up to date where the program's CMake
+    build directory is beside it too (make bench builds the program alone); None
+    with the reason where there is none."""
+    build = os.path.dirname(b.program)
+    filter_path = os.path.join(build, "thermexp-pdf")
+    if os.path.exists(os.path.join(build, "CMakeCache.txt")) and shutil.which("cmake"):
+        subprocess.run(["cmake", "--build", build, "--target", "thermexp-pdf"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not os.access(filter_path, os.X_OK):
+        return None, "no thermexp-pdf beside the program (cairo missing at configure time)"
+    return filter_path, None
+
+
+def _filter_stream(b, name):
+    """The path of one of the streams the filter rows lay out, made once."""
+    path = os.path.join(b.workdir, f"filter-{name}.prn")
+    if not os.path.exists(path):
+        if name == "reports":
+            with open(path, "wb") as out:
+                subprocess.run([b.program, *FILTER_REPORTS], stdout=out, env=b.env, check=True)
+        elif name == "reports-tenth":
+            with open(_filter_stream(b, "reports"), "rb") as whole, open(path, "wb") as out:
+                # Whole reports only: the stream is cut after a line end.
+                part = whole.read(10_000_000)
+                out.write(part[:part.rindex(b"\r\n") + 2])
+        elif name == "overprint":
+            with open(path, "wb") as out:
+                out.write(b"A\r" * 5_000_000)
+        else:
+            with open(path, "wb") as out:
+                out.write(b"x\r\n" + b"\f" * 50_000)
+    return path
+
+
+def _filter_rss_row(b, figure, name):
+    target = "<= stream + 32 MiB + 1 KiB a page"
+    if platform.machine() != "x86_64":
+        return na_row(figure, target, "the launcher is x86-64 code")
+    filter_path, why = _filter(b)
+    if filter_path is None:
+        return na_row(figure, target, why)
+    progress(f"thermexp-pdf: {figure}")
+    try:
+        stream = _filter_stream(b, name)
+        out = os.path.join(b.workdir, "filter.pdf")
+        with open(stream, "rb") as stdin, open(out, "wb") as pdf:
+            done = subprocess.run([filter_path], stdin=stdin, stdout=pdf,
+                                  stderr=subprocess.DEVNULL, env=b.env)
+        if done.returncode != 0:
+            return error_row(figure, target, f"thermexp-pdf ended with status {done.returncode}")
+        with open(out, "rb") as pdf:
+            pages = len(FILTER_PAGE_MARK.findall(pdf.read()))
+        os.unlink(out)
+        status, kib = _peak_rss(b, filter_path, stream)
+    except (OSError, RuntimeError, subprocess.CalledProcessError) as e:
+        return error_row(figure, target, str(e))
+    if status != 0:
+        return error_row(figure, target, f"thermexp-pdf ended with status {status}")
+    size_kib = os.path.getsize(stream) / 1024
+    bound = size_kib + 32 * 1024 + pages
+    measured = (f"{fmt_int(kib)} KiB of {fmt_int(round(bound))} KiB "
+                f"({size_kib / 1024:,.1f} MiB stream, {fmt_int(pages)} pages)")
+    return Row(figure, measured, target, "met" if kib <= bound else "missed")
+
+
+def row_filter_reports_rss(b):
+    return _filter_rss_row(b, "thermexp-pdf peak RSS, a 100 MB stream of reports", "reports")
+
+
+def row_filter_overprint_rss(b):
+    return _filter_rss_row(b, "thermexp-pdf peak RSS, 10 MB of A CR (one cell)", "overprint")
+
+
+def row_filter_form_feeds_rss(b):
+    return _filter_rss_row(b, "thermexp-pdf peak RSS, x CR LF and 50,000 form feeds",
+                           "form-feeds")
+
+
+def row_filter_time(b):
+    figure = "thermexp-pdf time, 100 MB of reports / its first 10 MB (median of 3)"
+    target = "<= 11x (linear: 10x)"
+    filter_path, why = _filter(b)
+    if filter_path is None:
+        return na_row(figure, target, why)
+    progress("thermexp-pdf: time of 100 MB of reports and of 10 MB")
+    whole, tenth = _filter_stream(b, "reports"), _filter_stream(b, "reports-tenth")
+    times = {}
+    for path in (tenth, whole):
+        runs = []
+        for _ in range(3):
+            seconds, status = _time_to_file([filter_path], path, os.devnull, b.env)
+            if status != 0:
+                return error_row(figure, target, f"thermexp-pdf ended with status {status}")
+            runs.append(seconds)
+        times[path] = statistics.median(runs)
+    # Scaled to ten times the tenth's bytes exactly (it is cut at a line end).
+    ratio = times[whole] / times[tenth] * 10 * os.path.getsize(tenth) / os.path.getsize(whole)
+    measured = f"{ratio:.1f}x ({times[whole]:.2f} s / {times[tenth]:.2f} s)"
+    return Row(figure, measured, target, "met" if ratio <= 11 else "missed")
+
+
+# ---------------------------------------------------------------------------
 # The table
 
 ROWS = [
@@ -875,6 +988,10 @@ ROWS = [
     row_writes_per_screen,
     row_million_csv_vs_cat,
     row_reports_vs_cat,
+    row_filter_reports_rss,
+    row_filter_overprint_rss,
+    row_filter_form_feeds_rss,
+    row_filter_time,
 ]
 
 

@@ -4,18 +4,21 @@ plus its first character's cell offset (a full-width character two cells), so th
 report's columns line up; the fonts are embedded subsets of one face with a Unicode
 map; a table of carriage-control streams against the pages and line positions read
 back; bad input, an empty stream, and a standard output that is closed or full give
-a clear message and a non-zero status, never a crash.
+a clear message and a non-zero status, never a crash; under a limit of the address
+space, a whole PDF or the one line on out of memory, never an abort.
 
 The layout the filter documents: margins of 20 mm at the left and 15 mm at the top,
 cells of 5.25 pt (half the em of the 10.5 pt face), 6 lines to the inch.
 
 Usage: python3 filter_test.py THERMEXP_PDF THERMEXP
-Exit status 77: skipped, with the reason on the first line of the output.
+Exit status 77: skipped, wholly or in part, with the reasons on lines that start
+with SKIPPED.
 """
 import os
 import pty
 import random
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -161,6 +164,7 @@ class CarriageControl(unittest.TestCase):
             ("a form feed starts a page", b"abc\r\n\fdef", 2, [(0, 0, 0, "abc"), (1, 0, 0, "def")]),
             ("two form feeds leave a blank page", b"a\f\fb", 3, [(0, 0, 0, "a"), (2, 0, 0, "b")]),
             ("a trailing form feed adds no page", b"a\r\n\f", 1, [(0, 0, 0, "a")]),
+            ("each further form feed a blank page", b"x\r\n\f\f\f", 3, [(0, 0, 0, "x")]),
             ("a full page goes on at the next", b"a\r\n" * LINES + b"z", 2,
              [(0, line, 0, "a") for line in range(LINES)] + [(1, 0, 0, "z")]),
             ("written over, further along the line", b"abc\r      xyz", 1,
@@ -260,13 +264,61 @@ class BadInput(unittest.TestCase):
         self.assertEqual(4, status)
 
     def test_a_face_without_a_character_is_refused(self):
-        family = subprocess.run(["fc-match", "-f", "%{family}", "DejaVu Sans Mono"],
-                                capture_output=True, timeout=60).stdout
-        if not family.startswith(b"DejaVu Sans Mono"):
+        # A face for another language: the message advises a Japanese one.
+        face = subprocess.run(["fc-match", "-f", "%{family}\n%{file}", "DejaVu Sans Mono"],
+                              capture_output=True, timeout=60).stdout.split(b"\n")
+        if not face[0].startswith(b"DejaVu Sans Mono"):
             self.skipTest("DejaVu Sans Mono is not installed")
         status, out, err = run_filter(" ab\r\n材".encode("cp932"), "--font", "DejaVu Sans Mono")
-        refusal(self, status, out, err, 3)
-        self.assertIn(b"has no glyph for U+6750 at line 2 of the stream", err)
+        refusal(self, status, out, err, 3,
+                b"the face DejaVu Sans Mono (" + face[1] + b") has no glyph for U+6750 ("
+                + "材".encode() + b") at line 2 of the stream; choose a Japanese face (install "
+                b"fonts-ipafont-gothic or fonts-noto-cjk); no PDF was written")
+
+    def test_a_japanese_face_without_a_character_names_it(self):
+        # The Japanese face in use lacks a user-defined character (F040, U+E000) and a
+        # symbol of the NEC rows (8794, U+2211): no advice to install what is installed.
+        face = subprocess.run(["fc-match", "-f", "%{family[0]}\n%{file}", "monospace:lang=ja"],
+                              capture_output=True, timeout=60).stdout.split(b"\n")
+        for stream, character, line in ((b"ab\r\n\r\n\xf0\x40", "\ue000", 3),
+                                        (b"\x87\x94", "\u2211", 1)):
+            with self.subTest(character):
+                status, out, err = run_filter(stream)
+                if status == 0:
+                    self.skipTest("%s has a glyph for U+%04X" % (face[0], ord(character)))
+                refusal(self, status, out, err, 3,
+                        b"the face " + face[0] + b" (" + face[1] + b") has no glyph for U+%04X ("
+                        % ord(character) + character.encode() + b") at line %d of the stream; "
+                        b"no PDF was written" % line)
+
+    def test_the_command_line_says_that_no_pdf_was_written(self):
+        # -f pdf with a material named by a character that the face lacks: the
+        # filter's line, then the calculator's, and nothing on standard output.
+        face = subprocess.run(["fc-match", "-f", "%{family[0]}\n%{file}", "monospace:lang=ja"],
+                              capture_output=True, timeout=60).stdout.split(b"\n")
+        done = subprocess.run([CALCULATOR, "-a", "1e-5", "--name", "\u2211", "-b", "20", "-l",
+                               "1000", "-t", "30", "-f", "pdf"], capture_output=True,
+                              env=ENVIRONMENT, timeout=60)
+        if done.returncode == 0:
+            self.skipTest("%s has a glyph for U+2211" % face[0])
+        self.assertEqual((1, b""), (done.returncode, done.stdout))
+        self.assertEqual(b"thermexp-pdf: the face " + face[0] + b" (" + face[1] + b") has no "
+                         b"glyph for U+2211 (" + "\u2211".encode() + b") at line 6 of the stream; "
+                         b"no PDF was written\n"
+                         b"thermexp: thermexp-pdf ended with status 3; no PDF was written\n",
+                         done.stderr)
+
+    def test_overprinting_is_kept_once_and_within_a_cell(self):
+        # The same character printed again where it stands is drawn once; eight
+        # different ones stand over one another in a cell, a ninth is refused.
+        pdf = pdf_of(b"A\r" * 100000 + b"A")
+        self.assertEqual("A", re.sub(r"\s", "", poppler("pdftotext", pdf)))
+        eight = b"\r".join(bytes([c]) for c in b"ABCDEFGH")
+        self.assertEqual(sorted("ABCDEFGH"),
+                         sorted(re.sub(r"\s", "", poppler("pdftotext", pdf_of(eight)))))
+        refusal(self, *run_filter(b"\r\n" + eight + b"\rA\rI"), 1,
+                b"line 2 of the stream (byte 20) prints U+0049 (I) over a cell that has 8 "
+                b"different characters already, the most one cell takes; no PDF was written")
 
 
 class CommandLine(unittest.TestCase):
@@ -322,7 +374,81 @@ class ManualPages(unittest.TestCase):
                 for option in options:
                     self.assertIn(option, text)
                 statuses = re.findall(rb"^\.TP\n\.B (\d)$", text, re.M)
-                self.assertEqual([b"0", b"1", b"2", b"3", b"4"], statuses)
+                self.assertEqual([b"0", b"1", b"2", b"3", b"4", b"5"], statuses)
+
+
+def run_within(kib, stream, temporary=None):
+    """The filter's status, output and messages in at most kib KiB of address space
+    (ulimit -v), its PDF held in the folder temporary (a folder that does not exist
+    holds it in memory)."""
+    environment = dict(ENVIRONMENT)
+    if temporary:
+        environment["TMPDIR"] = temporary
+    done = subprocess.run(
+        [FILTER], input=stream, capture_output=True, env=environment, timeout=120,
+        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024)))
+    return done.returncode, done.stdout, done.stderr
+
+
+OUT_OF_MEMORY = (b"thermexp-pdf: out of memory; no PDF was written\n",)
+# Where the process cannot even be loaded, the dynamic loader says so, not the filter.
+NOT_LOADED = b"error while loading shared libraries"
+
+
+class OutOfMemory(unittest.TestCase):
+    """Under a limit of the address space, a run gives a whole PDF or the filter's one
+    line on out of memory with status 5: never an abort, a crash, or a PDF that cairo
+    left without its fonts."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tiny = b"abc\r\n"
+        # The least address space in which the filter lays out a line, in KiB.
+        low, high = 1024, 512 * 1024
+        if run_within(high, cls.tiny)[0] != 0:
+            raise unittest.SkipTest("the filter does not run within 512 MiB of address space "
+                                    "(a build with the address sanitizer)")
+        while high - low > 64:
+            middle = (low + high) // 2
+            if run_within(middle, cls.tiny)[0] == 0:
+                high = middle
+            else:
+                low = middle
+        cls.least = high
+
+    def assert_out_of_memory(self, status, out, err):
+        self.assertEqual((5, b""), (status, out), err)
+        self.assertEqual(1, err.count(b"\n"), err)
+        self.assertTrue(err.startswith(b"thermexp-pdf: out of memory")
+                        and err.endswith(b"; no PDF was written\n"), err)
+
+    def test_below_the_least_the_face_or_the_document_runs_out(self):
+        told = 0
+        for kib in range(self.least - 64, self.least - 16 * 1024, -256):
+            status, out, err = run_within(kib, self.tiny)
+            if status == 127 and NOT_LOADED in err:
+                break
+            with self.subTest(kib=kib):
+                self.assert_out_of_memory(status, out, err)
+                told += 1
+        self.assertGreater(told, 0)
+
+    def test_each_limit_gives_the_whole_pdf_or_the_message(self):
+        stream = printed_reports(TWO_REPORTS_ANSWERS) * 60
+        expected = poppler("pdftotext", pdf_of(stream), "-layout")
+        outcomes = set()
+        for temporary in (None, "/nonexistent/thermexp-pdf"):
+            for kib in range(self.least - 512, self.least + 8 * 1024, 256):
+                with self.subTest(kib=kib, temporary=temporary):
+                    status, out, err = run_within(kib, stream, temporary)
+                    outcomes.add(status)
+                    if status == 0:
+                        self.assertEqual(b"", err)
+                        self.assertEqual(expected, poppler("pdftotext", out, "-layout"))
+                        self.assertEqual(2, len(poppler("pdffonts", out).splitlines()[2:]))
+                    else:
+                        self.assert_out_of_memory(status, out, err)
+        self.assertEqual({0, 5}, outcomes)
 
 
 def missing_prerequisite():
@@ -343,4 +469,12 @@ if __name__ == "__main__":
     if reason:
         print("SKIPPED: " + reason)
         sys.exit(77)
-    unittest.main(verbosity=1)
+    result = unittest.main(verbosity=1, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # A case that could not run here (under the address sanitizer, whose shadow memory
+    # no limit of the address space admits) makes the run show as skipped (status 77,
+    # ctest's SKIP_RETURN_CODE) with its reason; the others have still passed.
+    for case, reason in result.skipped:
+        print(f"SKIPPED: {case.id()}: {reason}")
+    sys.exit(77 if result.skipped else 0)
