@@ -148,7 +148,13 @@ std::string shown(std::string_view text) {
   return out;
 }
 
-std::string quoted(std::string_view text) { return "'" + shown(text) + "'"; }
+std::string quoted(std::string_view text) {
+  // Appended in steps: g++ 12 at -O3 warns falsely (-Wrestrict) of "'" + shown(text).
+  std::string out = "'";
+  out += shown(text);
+  out += '\'';
+  return out;
+}
 
 // A value of the command line, converted as the dialogue converts a typed answer.
 bool convertValue(std::string_view text, float& value) {
