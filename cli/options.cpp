@@ -148,7 +148,13 @@ std::string shown(std::string_view text) {
   return out;
 }
 
-std::string quoted(std::string_view text) { return "'" + shown(text) + "'"; }
+std::string quoted(std::string_view text) {
+  // Appended in steps: g++ 12 at -O3 warns falsely (-Wrestrict) of "'" + shown(text).
+  std::string out = "'";
+  out += shown(text);
+  out += '\'';
+  return out;
+}
 
 // A value of the command line, converted as the dialogue converts a typed answer.
 bool convertValue(std::string_view text, float& value) {
@@ -166,6 +172,28 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The items of a list: split at each comma, with the blanks next to it. Blanks at the
+// start or the end of the whole text stay, as they do in any other value.
+std::vector<std::string_view> listItems(std::string_view text) {
+  std::vector<std::string_view> items = split(text, ',');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::string_view& item = items[i];
+    if (i > 0)
+      while (!item.empty() && isBlank(item.front())) item.remove_prefix(1);
+    if (i + 1 < items.size())
+      while (!item.empty() && isBlank(item.back())) item.remove_suffix(1);
+  }
+  return items;
+}
+
+// The refusal of an empty item (nothing or blanks between two commas, or before the
+// first or after the last) of a list given as text.
+std::string emptyItemRefusal(std::string_view option, std::string_view text) {
+  return "invalid value for --" + std::string(option) + ": " + quoted(text) + " (an empty item)";
+}
+
 // Each parse of one option's value gives an empty string or its refusal.
 std::string parseMaterials(std::string_view text, std::vector<std::int32_t>& materials) {
   materials.clear();
@@ -173,7 +201,9 @@ std::string parseMaterials(std::string_view text, std::vector<std::int32_t>& mat
     for (std::int32_t number = 1; number <= 11; ++number) materials.push_back(number);
     return {};
   }
-  for (std::string_view part : split(text, ',')) {
+  const std::vector<std::string_view> items = listItems(text);
+  for (std::string_view part : items) {
+    if (part.empty() && items.size() > 1) return emptyItemRefusal("material", text);
     std::int32_t number = 0;
     bool digits = !part.empty() && part.size() <= 9;
     for (char c : part) {
@@ -195,10 +225,15 @@ std::string parseTemperatures(std::string_view text, Temperatures& temperatures)
     std::vector<std::string_view> parts = split(text, ':');
     if (parts.size() != 3) return refused;
     std::optional<Decimal> bounds[3];
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      bounds[i] = parseDecimal(parts[i]);
+      if (!bounds[i]) return refused;
+    }
+    // Every value of the range lies between FROM and TO; STEP must be a value too.
+    for (std::string_view part : parts) {
       float ignored;
-      if (!convertValue(parts[static_cast<std::size_t>(i)], ignored)) return refused;
-      bounds[i] = parseDecimal(parts[static_cast<std::size_t>(i)]);
+      if (!convertValue(part, ignored))
+        return "invalid range " + quoted(text) + " (a value beyond single precision)";
     }
     DecimalRange::Fault fault;
     temperatures.range = DecimalRange::make(*bounds[0], *bounds[1], *bounds[2], maxRows, fault);
@@ -214,7 +249,9 @@ std::string parseTemperatures(std::string_view text, Temperatures& temperatures)
     }
     return refused;
   }
-  for (std::string_view part : split(text, ',')) {
+  const std::vector<std::string_view> items = listItems(text);
+  for (std::string_view part : items) {
+    if (part.empty() && items.size() > 1) return emptyItemRefusal("max-temperature", text);
     float value;
     if (!convertValue(part, value))
       return "invalid value for --max-temperature: " + quoted(part);
@@ -240,7 +277,7 @@ std::string parseCoefficient(std::string_view text, std::vector<OwnMaterial>& ow
   const std::optional<float> coefficient = ownCoefficient(text);
   if (!coefficient) return "invalid coefficient " + quoted(text);
   own.push_back({*coefficient, catalogueCoefficientText(*coefficient),
-                 "coefficient " + std::string(text)});
+                 "coefficient " + std::string(text), false});
   return {};
 }
 
@@ -249,6 +286,7 @@ std::string parseName(std::string_view text, OwnMaterial& material) {
   if (text.empty() || !columns || *columns > nameColumns)
     return "invalid name " + quoted(text) + " (1 to 30 columns of UTF-8 text, no control characters)";
   material.name = text;
+  material.nameGiven = true;
   return {};
 }
 
@@ -260,6 +298,12 @@ std::string checkReportNames(const std::vector<OwnMaterial>& own) {
       return "the name " + quoted(material.name) +
              " has a character that the report cannot write in Shift-JIS (give -f csv, json "
              "or svg, or another --name)";
+    // Only the default name can be too long: a given one has at most 30 columns,
+    // and no character has more bytes than columns.
+    if (bytes->size() > reportNameBytes && !material.nameGiven)
+      return "the default name " + quoted(material.name) +
+             " is too long for the report (at most 31 bytes in Shift-JIS; give --name, or -f "
+             "csv, json or svg)";
     if (bytes->size() > reportNameBytes)
       return "the name " + quoted(material.name) +
              " is too long for the report (at most 31 bytes in Shift-JIS, as the longest "

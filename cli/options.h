@@ -30,6 +30,7 @@ struct OwnMaterial {
   float coefficient = 0;        // per degree C, the nearest single to the text given
   std::string coefficientText;  // as the catalogue writes one: "23.1E-06"
   std::string name;             // UTF-8
+  bool nameGiven = false;       // by --name; else the name is "coefficient ALPHA"
 };
 
 // The maximum temperatures of a calculation: values given one by one, or a range.

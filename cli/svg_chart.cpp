@@ -5,13 +5,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "calc/catalogue.h"
 #include "cli/decimal.h"
+#include "textio/field_conversion.h"
 
 namespace cli {
 
@@ -144,6 +147,38 @@ Exact sum(const Exact& a, const Exact& b) {
   return normalised(a.negative, digitsDifference(x, y), exponent);
 }
 
+// Digits times a factor of one digit.
+std::string digitsProduct(const std::string& digits, int factor) {
+  std::string product(digits.size(), '0');
+  int carry = 0;
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    const int digit = (digits[i] - '0') * factor + carry;
+    carry = digit / 10;
+    product[i] = static_cast<char>('0' + digit % 10);
+  }
+  return carry != 0 ? std::to_string(carry) + product : product;
+}
+
+// The exact value of a finite float: its significand times a power of two, written
+// as digits times 2^n, or times 5^n * 10^-n for a negative power.
+Exact exactOfFloat(float value) {
+  if (value == 0) return {};
+  int binaryExponent = 0;
+  const double fraction = std::frexp(std::fabs(static_cast<double>(value)), &binaryExponent);
+  // A float has at most 24 significant bits: the fraction times 2^24 is whole.
+  const auto significand = static_cast<std::uint32_t>(std::ldexp(fraction, 24));
+  const int power = binaryExponent - 24;
+  std::string digits = std::to_string(significand);
+  const int factor = power < 0 ? 5 : 2;
+  for (int i = 0; i < std::abs(power); ++i) digits = digitsProduct(digits, factor);
+  return normalised(value < 0, std::move(digits), power < 0 ? power : 0);
+}
+
+bool isBelow(const Exact& a, const Exact& b) {
+  const Exact difference = sum(a, negated(b));
+  return !difference.isZero() && difference.negative;
+}
+
 double approximate(const Exact& value) {
   if (value.isZero()) return 0;
   const std::string text =
@@ -231,8 +266,9 @@ double Axis::tick(int i) const {
   return value;
 }
 
-Axis chooseAxis(std::string_view lowest, std::string_view highest) {
-  Exact low = exactOf(lowest), high = exactOf(highest);
+namespace {
+
+Axis axisOf(Exact low, Exact high) {
   Exact span = sum(high, negated(low));
   if (span.negative) {
     std::swap(low, high);
@@ -258,6 +294,52 @@ Axis chooseAxis(std::string_view lowest, std::string_view highest) {
     }
   }
   return Axis{1, power + 1, -1, 1};  // not reached
+}
+
+// Beyond an axis end by at most this part of the axis's span, a value is drawn where
+// the end is, as written: positions have two decimals, on at most 560 pixels. So the
+// float of an end such as 20.6 (20.6000003815) does not widen its axis.
+constexpr double unseenPartOfSpan = 5e-6;
+
+}  // namespace
+
+Axis chooseAxis(std::string_view lowest, std::string_view highest) {
+  return axisOf(exactOf(lowest), exactOf(highest));
+}
+
+namespace {
+
+// The floats that a text of the chart's frame may stand for: the field conversion's
+// (a range's values are converted so) and the one it reads back as (the shortest text
+// of a float, as the table writes one). Either may be missing.
+std::vector<float> floatsOf(std::string_view text) {
+  std::vector<float> floats;
+  float converted = 0, read = 0;
+  if (textio::convertReal(text, 0, converted) == 0) floats.push_back(converted);
+  const std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (result.ec == std::errc() && result.ptr == text.data() + text.size()) floats.push_back(read);
+  return floats;
+}
+
+}  // namespace
+
+Axis chooseDrawnAxis(std::string_view lowest, std::string_view highest) {
+  const Axis axis = chooseAxis(lowest, highest);
+  const double first = axis.tick(0), last = axis.tick(axis.ticks() - 1);
+  const double unseen = unseenPartOfSpan * (last - first);
+  std::vector<float> drawn = floatsOf(lowest);
+  for (float value : floatsOf(highest)) drawn.push_back(value);
+  if (std::all_of(drawn.begin(), drawn.end(),
+                  [&](float value) { return value >= first - unseen && value <= last + unseen; }))
+    return axis;
+  Exact low = exactOf(lowest), high = exactOf(highest);
+  if (isBelow(high, low)) std::swap(low, high);
+  for (float value : drawn) {
+    const Exact exact = exactOfFloat(value);
+    if (isBelow(exact, low)) low = exact;
+    if (isBelow(high, exact)) high = exact;
+  }
+  return axisOf(low, high);
 }
 
 std::vector<std::string> tickLabels(const Axis& axis) {
@@ -335,8 +417,8 @@ std::string keyLabel(std::int32_t key) {
 SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
     : out_(out),
       frame_(frame),
-      xAxis_(chooseAxis(frame.lowestTemperature, frame.highestTemperature)),
-      yAxis_(chooseAxis(frame.lowestElongation, frame.highestElongation)) {
+      xAxis_(chooseDrawnAxis(frame.lowestTemperature, frame.highestTemperature)),
+      yAxis_(chooseDrawnAxis(frame.lowestElongation, frame.highestElongation)) {
   xLow_ = xAxis_.tick(0);
   xHigh_ = xAxis_.tick(xAxis_.ticks() - 1);
   yLow_ = yAxis_.tick(0);
@@ -454,10 +536,6 @@ double SvgWriter::appendLegend(std::string& body, double legendLeft) const {
   auto entryText = [](const Material& material) {
     return keyLabel(material.key) + " " + material.name + " " + material.coefficientText;
   };
-  // The lines that lie on others are named in a column of their own.
-  double sameLeft = 0;
-  for (const Material& material : frame_.materials)
-    sameLeft = std::max(sameLeft, textLeft + widthOf(entryText(material)) + fontSize);
   for (std::size_t line = 0; line < lines; ++line) {
     const Material& entry = frame_.materials[line];
     const LineStyle style = lineStyle(line);
@@ -475,16 +553,18 @@ double SvgWriter::appendLegend(std::string& body, double legendLeft) const {
     body += escaped(entry.name);
     body += "</tspan> ";
     body += entry.coefficientText;
-    body += "</text>";
     double entryRight = textLeft + widthOf(entryText(entry));
+    // The materials of the lines that lie on this one, an em after its text, where
+    // the text ends as drawn in whatever font.
     if (!coinciding[line].empty()) {
       std::string same = "=";
       for (std::size_t i = 0; i < coinciding[line].size(); ++i)
         same += (i == 0 ? " " : ", ") + keyLabel(coinciding[line][i]);
-      body += "<text class=\"coincides\" x=\"" + pixels(sameLeft) + "\" y=\"" +
-              pixels(y + fontSize / 3) + "\">" + same + "</text>";
-      entryRight = sameLeft + widthOf(same);
+      body += "<tspan class=\"coincides\" dx=\"" + pixels(fontSize) + "\">" + same +
+              "</tspan>";
+      entryRight += fontSize + widthOf(same);
     }
+    body += "</text>";
     body += "</g>\n";
     right = std::max(right, entryRight);
   }

@@ -32,6 +32,14 @@ struct Axis {
 // (1 for zero).
 Axis chooseAxis(std::string_view lowest, std::string_view highest);
 
+// The axis of the values drawn between two ends given as texts: the chart draws the
+// floats that the texts convert to (as the field conversion converts them, and the
+// rows' values with them), and such a float may lie beyond its text (20.000001 is
+// 20.0000019073...). chooseAxis of the texts where it holds both floats, or misses
+// them by less than the drawing shows; else the axis that covers the texts and the
+// floats' exact values.
+Axis chooseDrawnAxis(std::string_view lowest, std::string_view highest);
+
 // The exact labels of the axis's ticks, in one form for the whole axis: plain
 // decimals with the step's decimals ("0.5", "1.0", "20000000"), or, where a plain
 // label would need more than 10 characters, digits and a power of ten ("1.5E+27",

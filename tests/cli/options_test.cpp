@@ -69,8 +69,20 @@ TEST(CommandLineOptions, Refusals) {
       {{"-b", "1e39"}, "invalid value for --base-temperature: '1e39'"},
       {{"-l", std::string(101, '1')}, "invalid value for --base-length: '" + std::string(101, '1') + "'"},
       {{"-t", "20,x"}, "invalid value for --max-temperature: 'x'"},
+      // A list's blanks are taken next to a comma only; an item may not be empty.
+      {{"-t", " 80,90"}, "invalid value for --max-temperature: ' 80'"},
+      {{"-t", "80,90 "}, "invalid value for --max-temperature: '90 '"},
+      {{"-t", "80 90"}, "invalid value for --max-temperature: '80 90'"},
+      {{"-t", "80,"}, "invalid value for --max-temperature: '80,' (an empty item)"},
+      {{"-t", "80, "}, "invalid value for --max-temperature: '80, ' (an empty item)"},
+      {{"-t", "80,,90"}, "invalid value for --max-temperature: '80,,90' (an empty item)"},
+      {{"-t", "80, \t,90"}, "invalid value for --max-temperature: '80, \\x09,90' (an empty item)"},
+      {{"-t", ",80"}, "invalid value for --max-temperature: ',80' (an empty item)"},
+      {{"-t", "80,x,"}, "invalid value for --max-temperature: 'x'"},  // the first fault
       {{"-m", "12"}, "invalid material '12' (choose 1 to 11, or all)"},
-      {{"-m", "1,,2"}, "invalid material '' (choose 1 to 11, or all)"},
+      {{"-m", "1,,2"}, "invalid value for --material: '1,,2' (an empty item)"},
+      {{"-m", "1,"}, "invalid value for --material: '1,' (an empty item)"},
+      {{"-m", " 1"}, "invalid material ' 1' (choose 1 to 11, or all)"},
       {{"-m", "+1"}, "invalid material '+1' (choose 1 to 11, or all)"},
       {{"-m", "16#A"}, "invalid material '16#A' (choose 1 to 11, or all)"},
       {{"-m", "0"}, "invalid material '0' (choose 1 to 11, or all)"},
@@ -83,6 +95,15 @@ TEST(CommandLineOptions, Refusals) {
        "invalid range '1e-99:1:1e-99' (a value would need more than 100 bytes)"},
       {{"-t", "0:1:1e-100"}, "invalid range '0:1:1e-100' (a value would need more than 100 bytes)"},
       {{"-t", "-1:0:1e-98"}, "invalid range '-1:0:1e-98' (a value would need more than 100 bytes)"},
+      // A part beyond single precision, whatever else is wrong with the range; a part
+      // that is no value at all is a fault of the form.
+      {{"-t", "0:10:1e39"}, "invalid range '0:10:1e39' (a value beyond single precision)"},
+      {{"-t", "0:3.5e38:1e38"}, "invalid range '0:3.5e38:1e38' (a value beyond single precision)"},
+      {{"-t", "-1e99:1e99:1e98"}, "invalid range '-1e99:1e99:1e98' (a value beyond single precision)"},
+      {{"-t", "-3.5e38:0:1"}, "invalid range '-3.5e38:0:1' (a value beyond single precision)"},
+      {{"-t", "1e39:0:-1"}, "invalid range '1e39:0:-1' (a value beyond single precision)"},
+      {{"-t", "0:1e39:1e-99"}, "invalid range '0:1e39:1e-99' (a value beyond single precision)"},
+      {{"-t", "0:x:1e39"}, "invalid range '0:x:1e39' (FROM:TO:STEP with STEP > 0 and FROM <= TO)"},
       {{"-t", "0:1:1e-98"}, "the table would have more than 10000000 rows"},
       {{"-t", "0:10000000:1"}, "the table would have more than 10000000 rows"},
       {with({"-m", "all", "-t", "1:1000000:1"}), "the table would have more than 10000000 rows"},
@@ -156,10 +177,14 @@ TEST(CommandLineOptions, Refusals) {
       {with({"-a", "1e-5", "--name", utf8(u8"¥"), "-f", "report"}),
        utf8(u8"the name '¥' has a character that the report cannot write in Shift-JIS (give -f "
             u8"csv, json or svg, or another --name)")},
-      // The name that a coefficient gives itself may not fit the report either.
+      // The name that a coefficient gives itself may not fit the report either: then
+      // the way out is a name of one's own.
       {with({"-a", "0.0000123456789012345678"}),
-       "the name 'coefficient 0.0000123456789012345678' is too long for the report (at most 31 "
-       "bytes in Shift-JIS, as the longest catalogue name)"},
+       "the default name 'coefficient 0.0000123456789012345678' is too long for the report (at "
+       "most 31 bytes in Shift-JIS; give --name, or -f csv, json or svg)"},
+      {with({"-a", "1e-5", "-a", "0.00001234567890123456789", "-f", "pdf"}),
+       "the default name 'coefficient 0.00001234567890123456789' is too long for the report (at "
+       "most 31 bytes in Shift-JIS; give --name, or -f csv, json or svg)"},
       {with({"-a", "1e-5", "-f", "csv", "-t", "0:10000000:1"}), "the table would have more than 10000000 rows"},
       {{"-a", "1e-5", "-b", "20", "-l", "1"}, "missing option --max-temperature (-t)"},
   };
@@ -182,6 +207,16 @@ TEST(CommandLineOptions, Requests) {
   EXPECT_EQ(10000.0f, request.baseLength);
   EXPECT_EQ((std::vector<float>{80.0f, -5.5f, 100.0f}), request.maxTemperatures.values);
   EXPECT_EQ(cli::Format::Csv, request.format);
+
+  // Blanks next to a comma, after it or before it, are not part of the items.
+  for (const char* temperatures : {"80, -5.5, 1e2", "80 ,-5.5 ,1e2", "80\t,  -5.5 \t, 1e2"}) {
+    SCOPED_TRACE(temperatures);
+    parsed = parse({"-m", "3 , 1", "-b", "0", "-l", "1", "-t", temperatures});
+    ASSERT_TRUE(std::holds_alternative<cli::Request>(parsed)) << std::get<cli::Refusal>(parsed).message;
+    EXPECT_EQ((std::vector<std::int32_t>{3, 1}), std::get<cli::Request>(parsed).materials);
+    EXPECT_EQ((std::vector<float>{80.0f, -5.5f, 100.0f}),
+              std::get<cli::Request>(parsed).maxTemperatures.values);
+  }
 
   struct Row {
     std::vector<std::string> words;

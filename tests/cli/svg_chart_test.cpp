@@ -66,6 +66,46 @@ TEST(ChartAxis, ExactRoundTicksFromTheDecimalEnds) {
   }
 }
 
+float floatOf(const char* text) { return std::strtof(text, nullptr); }
+
+// The chart draws the floats of its ends: the axis holds them as well as the texts,
+// but for a part of its span that the drawing does not show.
+TEST(ChartAxis, TheDrawnFloatsOfTheEndsAreInside) {
+  struct Row {
+    const char* lowest;
+    const char* highest;
+    const char* labels;
+  };
+  const Row rows[] = {
+      // 20.000001 is drawn at 20.0000019073...
+      {"20", "20.000001", "20.0000000 20.0000005 20.0000010 20.0000015 20.0000020"},
+      {"-40", "-39.9999952", "-40.000000 -39.999999 -39.999998 -39.999997 -39.999996 -39.999995"},
+      {"1000000", "1000000.1",
+       "1000000.00 1000000.02 1000000.04 1000000.06 1000000.08 1000000.10 1000000.12 1000000.14"},
+      // 59.78 is drawn at 59.7799987793..., below its text, 59.78012 above its.
+      {"59.78", "59.78012", "59.77998 59.78000 59.78002 59.78004 59.78006 59.78008 59.78010 59.78012 59.78014"},
+      // The floats' exact values at both ends of single precision.
+      {"1.5e-45", "2e-45", "1.4E-45 1.5E-45 1.6E-45 1.7E-45 1.8E-45 1.9E-45 2E-45"},
+      // The largest float as the table writes it, which the field conversion refuses.
+      {"3.4e38", "3.4028235e38", "3.3995E+38 3.4E+38 3.4005E+38 3.401E+38 3.4015E+38 3.402E+38 3.4025E+38 3.403E+38"},
+      // Where the floats lie beyond by less than the drawing shows, the texts' axis.
+      {"20", "20.6", "20.0 20.1 20.2 20.3 20.4 20.5 20.6"},
+      {"0.1", "0.7", "0.1 0.2 0.3 0.4 0.5 0.6 0.7"},
+      {"0", "3.4028235e38", "0 5E+37 1E+38 1.5E+38 2E+38 2.5E+38 3E+38 3.5E+38"},
+      {"1e-45", "1e-45", "0 5E-46 1E-45 1.5E-45 2E-45"},
+      {"20", "20", "10 15 20 25 30"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.lowest << " to " << row.highest);
+    const cli::Axis axis = cli::chooseDrawnAxis(row.lowest, row.highest);
+    EXPECT_EQ(row.labels, joined(cli::tickLabels(axis)));
+    // On the widest plot, 560 pixels, no float is drawn 0.005 pixels or more outside.
+    const double first = axis.tick(0), last = axis.tick(axis.ticks() - 1);
+    EXPECT_LT((first - floatOf(row.lowest)) / (last - first) * 560, 0.005);
+    EXPECT_LT((floatOf(row.highest) - last) / (last - first) * 560, 0.005);
+  }
+}
+
 // Significant digits of a label: those of its mantissa without zeros at either end.
 int significantDigits(const std::string& label) {
   std::string digits;

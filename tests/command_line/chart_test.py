@@ -139,14 +139,27 @@ def axis_labels(root):
 
 
 def legend(root):
-    """{line number: (entry text, coincidence text or None)} in line order."""
+    """[(entry text, coincidence text or None)] in line order. The coincidence is the
+    last part of the entry's one text, an em after the rest."""
     entries = []
     for group in root.iter(SVG + "g"):
         if group.get("class") == "legend":
-            texts = group.findall(SVG + "text")
-            same = [t.text for t in texts if t.get("class") == "coincides"]
-            entries.append(("".join(texts[0].itertext()), same[0] if same else None))
+            [text] = group.findall(SVG + "text")
+            parts, same = [text.text or ""], None
+            for child in text:
+                if child.get("class") == "coincides":
+                    assert child is text[-1] and not child.tail, "not at the entry's end"
+                    assert child.get("dx") == "13.00", child.get("dx")
+                    same = child.text
+                else:
+                    parts += ["".join(child.itertext()), child.tail or ""]
+            entries.append(("".join(parts), same))
     return entries
+
+
+def f32(text):
+    """The single-precision value of a number as the table writes it."""
+    return struct.unpack("f", struct.pack("f", float(text)))[0]
 
 
 class Chart(unittest.TestCase):
@@ -231,6 +244,42 @@ class Chart(unittest.TestCase):
                         sorted(t.get(along) for t in ticks if t.get(along) == t.get(across)))
                 self.assertEqual(len(grid), len(ticks))
 
+    def test_every_point_inside_the_plot_area(self):
+        # Ends whose floats, the values drawn, lie beyond their texts: of the range's
+        # last value, of a list's, of the elongations only.
+        cases = [
+            ("-m", "1", "-b", "20", "-l", "10000", "-t", "20:20.000001:0.0000001"),
+            ("-m", "1,6", "-b", "20", "-l", "10000", "-t", "-40,-39.9999952"),
+            ("-m", "2,11", "-b", "0", "-l", "10000", "-t", "1000000.1,1000000,1000000.03"),
+            ("-m", "1", "-b", "0", "-l", "1e30", "-t", "30000000:30000008.8:8.8"),
+            ("-m", "1", "-b", "20", "-l", "5000", "-t", "1000,1000.0078125"),
+            ("-m", "1", "-b", "20", "-l", "5000", "-t", "1000:1000.001953125:0.0009765625"),
+            ("-m", "1", "-b", "-1e-3", "-l", "1", "-t", "123.456,123.45601"),
+        ]
+        for request in cases:
+            with self.subTest(request=request):
+                root = ElementTree.fromstring(chart(*request))
+                area = plot_area(root)
+                left, top = float(area.get("x")), float(area.get("y"))
+                width, height = float(area.get("width")), float(area.get("height"))
+                x_min, x_max = float(area.get("data-x-min")), float(area.get("data-x-max"))
+                y_min, y_max = float(area.get("data-y-min")), float(area.get("data-y-max"))
+                table = rows(*request)
+                for line in root.iter(SVG + "polyline"):
+                    mine = [row for row in table if row["material"] == line.get("data-material")]
+                    points = [tuple(map(float, p.split(","))) for p in line.get("points").split()]
+                    self.assertEqual(len(points), len(mine))
+                    for (x, y), row in zip(points, mine):
+                        t, e = f32(row["max_temperature_c"]), f32(row["elongation_mm"])
+                        self.assertTrue(x_min <= t <= x_max and y_min <= e <= y_max,
+                                        (t, e, area.attrib))
+                        self.assertTrue(left <= x <= left + width and top <= y <= top + height,
+                                        (x, y, row))
+                        self.assertAlmostEqual(
+                            x, left + (t - x_min) / (x_max - x_min) * width, delta=0.01)
+                        self.assertAlmostEqual(
+                            y, top + height - (e - y_min) / (y_max - y_min) * height, delta=0.01)
+
     def test_ticks_are_the_exact_decimals_of_the_request(self):
         base = ("-b", "20", "-l", "10000")
         cases = [
@@ -274,6 +323,9 @@ class Chart(unittest.TestCase):
             if group.get("class") == "legend":
                 self.assertEqual(group.find(SVG + "text").get(
                     "{http://www.w3.org/XML/1998/namespace}space"), "preserve")
+        # Each "= n" stands an em after its own entry's text, not in a column of its own.
+        same = [t for t in root.iter(SVG + "tspan") if t.get("class") == "coincides"]
+        self.assertEqual([t.text for t in same], ["= 6", "= 1"])
         texts = "".join(root.itertext())
         self.assertEqual(texts.count("/℃"), 1)
         heading = [t for t in root.iter(SVG + "text") if t.get("class") == "legend-heading"]

@@ -143,6 +143,15 @@ class Formats(unittest.TestCase):
             (["--materials", "-zq"], "invalid option -- 'z'"),
             (["-t", "0:1:1e-100"],
              "invalid range '0:1:1e-100' (a value would need more than 100 bytes)"),
+            (["-t", "0:10:1e39"], "invalid range '0:10:1e39' (a value beyond single precision)"),
+            (["-t", "-1e99:1e99:1e98"],
+             "invalid range '-1e99:1e99:1e98' (a value beyond single precision)"),
+            (["-t", "80,"], "invalid value for --max-temperature: '80,' (an empty item)"),
+            (["-t", "80,,90"], "invalid value for --max-temperature: '80,,90' (an empty item)"),
+            (["-m", "1, ,2"], "invalid value for --material: '1, ,2' (an empty item)"),
+            (["-a", "0.0000123456789012345678", "-b", "0", "-l", "1", "-t", "1"],
+             "the default name 'coefficient 0.0000123456789012345678' is too long for the "
+             "report (at most 31 bytes in Shift-JIS; give --name, or -f csv, json or svg)"),
         ]
         for arguments, message in table:
             with self.subTest(arguments=arguments):
@@ -150,6 +159,13 @@ class Formats(unittest.TestCase):
                 self.assertEqual(status, 2)
                 self.assertEqual(out, b"")
                 self.assertEqual(err.decode("utf-8"), "thermexp: " + message + "\n" + tail)
+
+    def test_lists_with_blanks_next_to_their_commas(self):
+        _, plain, _ = run("-m", "1,2", "-b", "20", "-l", "10000", "-t", "80,90,-5", "-f", "csv")
+        for materials, temperatures in (("1, 2", "80, 90, -5"), ("1 ,2", "80 ,90\t,\t-5")):
+            with self.subTest(materials=materials, temperatures=temperatures):
+                self.assertEqual(run("-m", materials, "-b", "20", "-l", "10000", "-t",
+                                     temperatures, "-f", "csv"), (0, plain, b""))
 
     def test_a_material_of_ones_own_against_the_catalogue(self):
         request = ["-b", "20", "-l", "10000", "-t", "-30:90:7.5"]
@@ -176,6 +192,13 @@ class Formats(unittest.TestCase):
                          [(9, "チタン"), (None, "アルミ, 押出し"),
                           (None, "coefficient 0.0000099")])
         self.assertEqual([row["coefficient"] for row in rows[::17]], [8.4e-06, 2.31e-05, 9.9e-06])
+        # A coefficient of 0 is taken (only one that would round to 0 is refused).
+        for zero in ("0", "-0", "0.0e5"):
+            status, out, err = run("-a", zero, *request, "-f", "csv")
+            self.assertEqual((status, err), (0, b""))
+            self.assertEqual({tuple(row[2:3] + row[7:]) for row in
+                              csv.reader(io.StringIO(out.decode("utf-8"), newline=""))
+                              if row[0] != "material"}, {("0", "0")})
         # Material 4's coefficient is 9.9E-06: the same figures.
         status, out, _ = run("-m", "4", *request, "-f", "json")
         self.assertEqual([{**row, "material": None, "name": ""} for row in json.loads(out)],
