@@ -43,16 +43,22 @@ float valueOf(const std::string& text) {
 ChartFrame frameOf(const Request& request, const std::vector<Material>& materials) {
   const Temperatures& temperatures = request.maxTemperatures;
   ChartFrame frame;
+  float lowestTemperature = 0;
+  float highestTemperature = 0;
   if (temperatures.range) {
     frame.lowestTemperature = temperatures.range->text(0);
     frame.highestTemperature = temperatures.range->text(temperatures.range->count() - 1);
+    lowestTemperature = valueOf(frame.lowestTemperature);
+    highestTemperature = valueOf(frame.highestTemperature);
   } else {
+    // The list's own values: the shortest text of the largest float reads back as a
+    // value beyond single precision, which the conversion refuses.
     auto [low, high] = std::minmax_element(temperatures.values.begin(), temperatures.values.end());
     frame.lowestTemperature = numberText(*low);
     frame.highestTemperature = numberText(*high);
+    lowestTemperature = *low;
+    highestTemperature = *high;
   }
-  const float lowestTemperature = valueOf(frame.lowestTemperature);
-  const float highestTemperature = valueOf(frame.highestTemperature);
   auto elongationAt = [&](const Material& entry, float temperature) {
     calc::CalcState state = rowState(request, entry, temperature);
     calc::computeExpansion(state);

@@ -310,14 +310,18 @@ TEST_F(OneShot, ReportsAreSeparatedByOneEmptyRecord) {
 }
 
 TEST_F(OneShot, OverflowEndsBeforeAnyRow) {
-  for (const char* format : {"report", "csv", "json"}) {
-    SCOPED_TRACE(format);
-    CommandRun result =
-        run({"-m", "3,1", "-b", "0", "-l", "1e30", "-t", "0:1e30:1e29", "-f", format});
-    EXPECT_EQ(132, result.status);
-    EXPECT_BYTES("", result.output);
-    EXPECT_BYTES("\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n",
-                 result.errorOutput);
+  // A range, and a list whose last value is the largest float, whose shortest text
+  // reads back beyond single precision.
+  for (const char* temperatures : {"0:1e30:1e29", "1,3.4028234e38"}) {
+    for (const char* format : {"report", "csv", "json"}) {
+      SCOPED_TRACE(std::string(temperatures) + " " + format);
+      CommandRun result =
+          run({"-m", "3,1", "-b", "0", "-l", "1e30", "-t", temperatures, "-f", format});
+      EXPECT_EQ(132, result.status);
+      EXPECT_BYTES("", result.output);
+      EXPECT_BYTES("\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n",
+                   result.errorOutput);
+    }
   }
 }
 
