@@ -134,28 +134,11 @@ std::string scalarName(char32_t scalar) {
   return "U+" + hex;
 }
 
-void appendUtf8(std::string& out, char32_t scalar) {
-  if (scalar < 0x80) {
-    out += static_cast<char>(scalar);
-  } else if (scalar < 0x800) {
-    out += static_cast<char>(0xC0 | scalar >> 6);
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else if (scalar < 0x10000) {
-    out += static_cast<char>(0xE0 | scalar >> 12);
-    out += static_cast<char>(0x80 | (scalar >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | scalar >> 18);
-    out += static_cast<char>(0x80 | (scalar >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (scalar >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  }
-}
 
 // A character as a reader can look it up: U+2211 (∑), the character in UTF-8.
 std::string characterName(char32_t scalar) {
   std::string name = scalarName(scalar) + " (";
-  appendUtf8(name, scalar);
+  pdf::appendUtf8(name, scalar);
   return name + ")";
 }
 

@@ -31,23 +31,6 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-void appendUtf8(std::string& out, char32_t scalar) {
-  if (scalar < 0x80) {
-    out += static_cast<char>(scalar);
-  } else if (scalar < 0x800) {
-    out += static_cast<char>(0xC0 | scalar >> 6);
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else if (scalar < 0x10000) {
-    out += static_cast<char>(0xE0 | scalar >> 12);
-    out += static_cast<char>(0x80 | (scalar >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | scalar >> 18);
-    out += static_cast<char>(0x80 | (scalar >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (scalar >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  }
-}
 
 // One run of text drawn in one call: characters of one line, left to right.
 struct Run {
@@ -67,6 +50,24 @@ void drawRun(cairo_t* cr, Run& run) {
 }
 
 }  // namespace
+
+void appendUtf8(std::string& out, char32_t scalar) {
+  if (scalar < 0x80) {
+    out += static_cast<char>(scalar);
+  } else if (scalar < 0x800) {
+    out += static_cast<char>(0xC0 | scalar >> 6);
+    out += static_cast<char>(0x80 | (scalar & 0x3F));
+  } else if (scalar < 0x10000) {
+    out += static_cast<char>(0xE0 | scalar >> 12);
+    out += static_cast<char>(0x80 | (scalar >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (scalar & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | scalar >> 18);
+    out += static_cast<char>(0x80 | (scalar >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (scalar >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (scalar & 0x3F));
+  }
+}
 
 const Paper* paperNamed(std::string_view name) {
   for (const Paper& paper : papers) {

@@ -81,4 +81,7 @@ class PdfDocument {
   std::unique_ptr<Drawing> drawing_;
 };
 
+// Appends the UTF-8 form of a Unicode scalar.
+void appendUtf8(std::string& out, char32_t scalar);
+
 }  // namespace pdf
