@@ -5,11 +5,11 @@
 
 #include "calc/dialogue.h"
 #include "cli/one_shot.h"
-#include "textio/channel.h"
-#include "textio/platform.h"
-#include "textio/posix_platform.h"
-#include "textio/program_end.h"
-#include "textio/terminal_presentation.h"
+#include "door/posix_platform.h"
+#include "door/terminal_presentation.h"
+#include "records/channel.h"
+#include "records/output.h"
+#include "records/program_end.h"
 
 int main(int argc, char* argv[]) {
   static const std::unique_ptr<textio::Platform> posix = textio::makePosixPlatform();

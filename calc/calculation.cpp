@@ -1,6 +1,6 @@
 #include "calc/calculation.h"
 
-#include "textio/floating_point.h"
+#include "records/floating_point.h"
 
 namespace calc {
 

@@ -1,6 +1,6 @@
 #include "calc/catalogue.h"
 
-#include "textio/channel.h"
+#include "records/channel.h"
 
 namespace calc {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <utility>
 
-#include "textio/channel.h"
-#include "textio/cp932_text.h"
-#include "textio/records.h"
+#include "codec/cp932_text.h"
+#include "records/channel.h"
+#include "records/records.h"
 
 namespace calc {
 

@@ -5,8 +5,8 @@
 #include "calc/report.h"
 #include "calc/screen.h"
 #include "calc/state.h"
-#include "textio/field_input.h"
-#include "textio/program_end.h"
+#include "records/field_input.h"
+#include "records/program_end.h"
 
 namespace calc {
 

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "textio/cp932_text.h"
-#include "textio/records.h"
+#include "codec/cp932_text.h"
+#include "records/records.h"
 
 namespace calc {
 

@@ -2,8 +2,8 @@
 
 #include "calc/catalogue.h"
 #include "calc/screen.h"
-#include "textio/channel.h"
-#include "textio/pause.h"
+#include "records/channel.h"
+#include "records/pause.h"
 
 namespace calc {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "calc/state.h"
-#include "textio/channel.h"
-#include "textio/cp932_text.h"
-#include "textio/records.h"
+#include "codec/cp932_text.h"
+#include "records/channel.h"
+#include "records/records.h"
 
 namespace calc {
 

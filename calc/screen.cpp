@@ -1,6 +1,6 @@
 #include "calc/screen.h"
 
-#include "textio/records.h"
+#include "records/records.h"
 
 namespace calc {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "textio/channel.h"
+#include "records/channel.h"
 
 namespace calc {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "textio/field_conversion.h"
+#include "records/field_conversion.h"
 
 namespace cli {
 

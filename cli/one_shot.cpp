@@ -12,8 +12,9 @@
 #include "cli/pdf_output.h"
 #include "cli/svg_chart.h"
 #include "cli/table_writers.h"
-#include "textio/field_conversion.h"
-#include "textio/program_end.h"
+#include "records/field_conversion.h"
+#include "records/output.h"
+#include "records/program_end.h"
 
 namespace cli {
 

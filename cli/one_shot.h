@@ -5,7 +5,7 @@
 #include "cli/options.h"
 #include "cli/svg_chart.h"
 #include "cli/table_writers.h"
-#include "textio/platform.h"
+#include "door/platform.h"
 
 namespace cli {
 

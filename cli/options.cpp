@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/own_material.h"
-#include "textio/field_conversion.h"
+#include "records/field_conversion.h"
 
 namespace cli {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "cli/decimal.h"
-#include "textio/cp932.h"
+#include "codec/cp932.h"
 
 namespace cli {
 

@@ -13,9 +13,10 @@
 #include <cstring>
 #include <memory>
 
-#include "textio/channel.h"
-#include "textio/forwarding_platform.h"
-#include "textio/posix_platform.h"
+#include "door/forwarding_platform.h"
+#include "door/posix_platform.h"
+#include "records/channel.h"
+#include "records/output.h"
 
 namespace cli {
 
@@ -153,7 +154,9 @@ class PdfWriter::Printer final : public textio::ForwardingPlatform {
     filter_.feed(std::string_view(reinterpret_cast<const char*>(bytes), count), out_);
     return {static_cast<long>(count), 0};
   }
-  textio::PrintJobOutcome endPrintJob() override { return {}; }
+  textio::PrintJobOutcome endPrintJob(std::string_view, textio::NoticeWriter&) override {
+    return {};
+  }
   bool printerIsSpooler() override { return false; }
 
  private:

@@ -14,7 +14,7 @@
 
 #include "calc/catalogue.h"
 #include "cli/decimal.h"
-#include "textio/field_conversion.h"
+#include "records/field_conversion.h"
 
 namespace cli {
 

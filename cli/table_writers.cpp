@@ -14,9 +14,9 @@
 #include "calc/report.h"
 #include "calc/screen.h"
 #include "cli/own_material.h"
-#include "textio/channel.h"
-#include "textio/cp932.h"
-#include "textio/records.h"
+#include "codec/cp932.h"
+#include "records/channel.h"
+#include "records/records.h"
 
 namespace cli {
 

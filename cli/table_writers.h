@@ -13,8 +13,8 @@
 #include "calc/catalogue.h"
 #include "calc/state.h"
 #include "cli/options.h"
-#include "textio/forwarding_platform.h"
-#include "textio/platform.h"
+#include "door/forwarding_platform.h"
+#include "door/platform.h"
 
 namespace cli {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "textio/cp932.h"
-#include "textio/cp932_table.h"
+#include "codec/cp932.h"
+#include "codec/cp932_table.h"
 
 namespace pdf {
 

@@ -23,12 +23,12 @@
 #include <string>
 #include <string_view>
 
+#include "codec/cp932_table.h"
 #include "pdf/allocation_watch.h"
 #include "pdf/face.h"
 #include "pdf/held_output.h"
 #include "pdf/layout.h"
 #include "pdf/render.h"
-#include "textio/cp932_table.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 # Static analysis, every finding an error: clang-tidy over the program's sources and
 # the tests, with the checks of .clang-tidy (tests/.clang-tidy for the tests' code),
 # over a compile database of a clang configuration made in a temporary directory; and
-# cppcheck over the program's sources (textio/, calc/, cli/, main.cpp).
-# textio/cp932_table.h is generated data and left out.
+# cppcheck over the program's sources (number/, codec/, door/, records/, calc/, cli/, main.cpp).
+# codec/cp932_table.h is generated data and left out.
 #
 #   sh tests/static_analysis.sh [SOURCE_DIR]     (default: this script's project)
 #
@@ -115,9 +115,9 @@ fi
 # of constant tables, a matter of style rather than of correctness.
 set -- --enable=warning,style,performance,portability --library=posix --std=c++20 \
   --language=c++ -I "$source_dir" --inline-suppr --error-exitcode=1 --quiet -j "$jobs" \
-  --suppress=useStlAlgorithm "--suppress=*:$source_dir/textio/cp932_table.h" \
+  --suppress=useStlAlgorithm "--suppress=*:$source_dir/codec/cp932_table.h" \
   --template=gcc \
-  "$source_dir/textio" "$source_dir/calc" "$source_dir/cli" "$source_dir/main.cpp"
+  "$source_dir/number" "$source_dir/codec" "$source_dir/door" "$source_dir/records" "$source_dir/calc" "$source_dir/cli" "$source_dir/main.cpp"
 echo "+ $cppcheck $*"
 if "$cppcheck" "$@" >"$work/cppcheck.log" 2>&1; then
   cat "$work/cppcheck.log"

@@ -23,10 +23,10 @@
 #include "web/console_platform.h"
 
 #include "calc/dialogue.h"
-#include "textio/channel.h"
-#include "textio/cp932.h"
-#include "textio/platform.h"
-#include "textio/terminal_presentation.h"
+#include "codec/cp932.h"
+#include "door/terminal_presentation.h"
+#include "records/channel.h"
+#include "records/output.h"
 
 namespace {
 
@@ -72,7 +72,9 @@ class PageConsole final : public textio::Platform {
     writeOut(notRunLines, arguments.back());
     return textio::StartOutcome::Finished;
   }
-  textio::PrintJobOutcome endPrintJob() override { return {}; }
+  textio::PrintJobOutcome endPrintJob(std::string_view, textio::NoticeWriter&) override {
+    return {};
+  }
   bool printerIsSpooler() override { return false; }
   const char* defaultSearchPath() override { return ""; }
   [[noreturn]] void endProcess(int status) override {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/pdf_output.h"
-#include "textio/platform.h"
+#include "records/output.h"
 
 namespace cli {
 

@@ -34,10 +34,10 @@
 #include "cli/options.h"
 #include "cli/svg_chart.h"
 #include "cli/table_writers.h"
-#include "textio/channel.h"
-#include "textio/cp932.h"
-#include "textio/platform.h"
-#include "textio/program_end.h"
+#include "codec/cp932.h"
+#include "records/channel.h"
+#include "records/output.h"
+#include "records/program_end.h"
 #include "web/console_platform.h"
 
 namespace {
@@ -99,7 +99,7 @@ class PagePlatform final : public textio::Platform {
   textio::StartOutcome startAndWait(const std::string&, const std::vector<std::string>&) override {
     return textio::StartOutcome::NotFound;
   }
-  textio::PrintJobOutcome endPrintJob() override {
+  textio::PrintJobOutcome endPrintJob(std::string_view, textio::NoticeWriter&) override {
     return {textio::PrintJobOutcome::Kind::NoPrinter, 0};
   }
   bool printerIsSpooler() override { return true; }

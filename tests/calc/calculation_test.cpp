@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "calc/catalogue.h"
+#include "number/real_text.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_test.h"
-#include "textio/real_text.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "calc/screen.h"
+#include "records/channel.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_test.h"
 #include "tests/support/transcripts.h"
-#include "textio/channel.h"
 
 namespace {
 

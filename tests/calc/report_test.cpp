@@ -7,10 +7,10 @@
 
 #include "calc/calculation.h"
 #include "calc/catalogue.h"
+#include "records/channel.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_test.h"
 #include "tests/support/transcripts.h"
-#include "textio/channel.h"
 
 namespace {
 

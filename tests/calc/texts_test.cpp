@@ -11,8 +11,8 @@
 #include "calc/dialogue.h"
 #include "calc/report.h"
 #include "calc/screen.h"
+#include "codec/cp932.h"
 #include "tests/support/bytes.h"
-#include "textio/cp932.h"
 
 namespace {
 

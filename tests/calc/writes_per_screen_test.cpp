@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "calc/dialogue.h"
+#include "door/terminal_presentation.h"
+#include "records/channel.h"
+#include "records/output.h"
 #include "tests/support/bytes.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/transcripts.h"
-#include "textio/channel.h"
-#include "textio/platform.h"
-#include "textio/terminal_presentation.h"
 
 namespace {
 

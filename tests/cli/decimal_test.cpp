@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "records/field_conversion.h"
 #include "tests/support/bytes.h"
-#include "textio/field_conversion.h"
 
 namespace {
 

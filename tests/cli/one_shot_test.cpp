@@ -20,13 +20,13 @@
 #include "calc/catalogue.h"
 #include "cli/parallel_rows.h"
 #include "cli/table_writers.h"
+#include "number/real_text.h"
+#include "records/channel.h"
 #include "tests/cli/command_line_run.h"
 #include "tests/support/bytes.h"
-#include "tests/support/dialogue_run.h"
 #include "tests/support/console_test.h"
+#include "tests/support/dialogue_run.h"
 #include "tests/support/shift_jis.h"
-#include "textio/channel.h"
-#include "textio/real_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 """Prints the line and branch coverage of the program's sources, one row per source
-file and a total per module (textio, calc, cli, pdf, main.cpp), from the counters that
+file and a total per module (number, codec, door, records, calc, cli, pdf, main.cpp), from the counters that
 a build configured with -DTHERMEXP_COVERAGE=ON wrote while its tests ran.
 
 Reads gcov's JSON (gcov -b -j -t, GCC 12 or later) for every .gcda file under the
@@ -18,7 +18,7 @@ import sys
 
 # Where the program's sources are; the tests, the web page's own shim and the
 # build directories are not the program.
-MODULES = ("textio", "calc", "cli", "pdf")
+MODULES = ("number", "codec", "door", "records", "calc", "cli", "pdf")
 BATCH = 40
 
 

@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "calc/dialogue.h"
+#include "door/posix_platform.h"
+#include "door/terminal_presentation.h"
+#include "records/channel.h"
+#include "records/output.h"
 #include "tests/e2e/run_program.h"
 #include "tests/e2e/terminal_texts.h"
 #include "tests/support/bytes.h"
 #include "tests/support/transcripts.h"
-#include "textio/channel.h"
-#include "textio/posix_platform.h"
-#include "textio/terminal_presentation.h"
 
 namespace e2e {
 namespace {

@@ -36,11 +36,11 @@
 #include "cli/one_shot.h"
 #include "cli/options.h"
 #include "cli/own_material.h"
+#include "records/channel.h"
+#include "records/field_conversion.h"
+#include "records/output.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fake_platform.h"
-#include "textio/channel.h"
-#include "textio/field_conversion.h"
-#include "textio/platform.h"
 
 namespace {
 

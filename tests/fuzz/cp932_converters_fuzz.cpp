@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/cp932.h"
+#include "codec/cp932_table.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "textio/cp932.h"
-#include "textio/cp932_table.h"
 
 namespace {
 

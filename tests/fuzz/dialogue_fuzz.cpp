@@ -32,12 +32,12 @@
 #include "calc/dialogue.h"
 #include "calc/report.h"
 #include "calc/screen.h"
+#include "codec/cp932.h"
+#include "records/channel.h"
+#include "records/failures.h"
+#include "records/output.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fake_platform.h"
-#include "textio/channel.h"
-#include "textio/cp932.h"
-#include "textio/failures.h"
-#include "textio/platform.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <string>
 
+#include "number/extended.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/x87.h"
-#include "textio/extended.h"
 
 namespace {
 

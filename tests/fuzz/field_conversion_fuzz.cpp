@@ -24,9 +24,9 @@
 #include <string>
 #include <string_view>
 
+#include "records/failures.h"
+#include "records/field_conversion.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "textio/failures.h"
-#include "textio/field_conversion.h"
 
 namespace {
 

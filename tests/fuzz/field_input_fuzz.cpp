@@ -34,13 +34,13 @@
 #include <string_view>
 #include <vector>
 
+#include "records/channel.h"
+#include "records/failures.h"
+#include "records/field_conversion.h"
+#include "records/field_input.h"
+#include "records/records.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fake_platform.h"
-#include "textio/channel.h"
-#include "textio/failures.h"
-#include "textio/field_conversion.h"
-#include "textio/field_input.h"
-#include "textio/records.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/cp932.h"
 #include "pdf/layout.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "textio/cp932.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <string>
 
+#include "number/real_text.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/exact_real_text.h"
-#include "textio/real_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::uint32_t bits = 0;

@@ -39,12 +39,12 @@
 #include <vector>
 
 #include "calc/dialogue.h"
+#include "codec/cp932_table.h"
+#include "door/terminal_presentation.h"
+#include "records/channel.h"
+#include "records/output.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fake_platform.h"
-#include "textio/channel.h"
-#include "textio/cp932_table.h"
-#include "textio/platform.h"
-#include "textio/terminal_presentation.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/failures.h"
+#include "records/failures.h"
 
 #ifndef THERMEXP_SOURCE_DIR
 #error "THERMEXP_SOURCE_DIR must name the source root"

@@ -18,8 +18,8 @@
 #include <random>
 #include <string>
 
-#include "textio/failures.h"
-#include "textio/field_conversion.h"
+#include "records/failures.h"
+#include "records/field_conversion.h"
 
 namespace {
 

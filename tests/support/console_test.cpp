@@ -1,6 +1,6 @@
 #include "tests/support/console_test.h"
 
-#include "textio/channel.h"
+#include "records/channel.h"
 
 namespace testing_support {
 

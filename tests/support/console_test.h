@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "door/platform.h"
 #include "tests/support/fake_platform.h"
-#include "textio/platform.h"
 
 namespace testing_support {
 

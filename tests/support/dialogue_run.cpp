@@ -1,8 +1,8 @@
 #include "tests/support/dialogue_run.h"
 
 #include "calc/dialogue.h"
-#include "textio/channel.h"
-#include "textio/platform.h"
+#include "records/channel.h"
+#include "records/output.h"
 
 namespace testing_support {
 

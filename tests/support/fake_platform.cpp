@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "textio/records.h"
+#include "records/records.h"
 
 namespace testing_support {
 
@@ -147,7 +147,7 @@ textio::StartOutcome FakePlatform::startAndWait(const std::string& program,
   return found == startOutcomes.end() ? textio::StartOutcome::NotFound : found->second;
 }
 
-textio::PrintJobOutcome FakePlatform::endPrintJob() {
+textio::PrintJobOutcome FakePlatform::endPrintJob(std::string_view, textio::NoticeWriter&) {
   std::string printed = written(textio::standardPrinter);
   jobs.push_back(printed.substr(printerBytesInJobs));
   printerBytesInJobs = printed.size();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/platform.h"
+#include "records/output.h"
 
 namespace testing_support {
 
@@ -96,7 +96,8 @@ class FakePlatform : public textio::Platform {
   std::optional<std::string> environment(const char* name) override;
   textio::StartOutcome startAndWait(const std::string& program,
                                     const std::vector<std::string>& arguments) override;
-  textio::PrintJobOutcome endPrintJob() override;
+  textio::PrintJobOutcome endPrintJob(std::string_view printerStream,
+                                      textio::NoticeWriter& notices) override;
   bool printerIsSpooler() override { return spooler_; }
   const char* defaultSearchPath() override { return "/bin:/usr/bin"; }
   [[noreturn]] void endProcess(int status) override;

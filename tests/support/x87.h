@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "textio/extended.h"
+#include "number/extended.h"
 
 namespace testing_support {
 

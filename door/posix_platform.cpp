@@ -1,0 +1,751 @@
+#include "door/posix_platform.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "door/platform.h"
+
+// NOLINTNEXTLINE(readability-redundant-declaration): POSIX has the program declare it; glibc only with _GNU_SOURCE
+extern char** environ;
+
+#ifdef THERMEXP_COVERAGE
+extern "C" void __gcov_dump();
+#endif
+
+namespace textio {
+
+namespace {
+
+// _exit writes no coverage counters: the coverage build writes them before each
+// end, and nothing else is built with it.
+void writeCoverageCounters() {
+#ifdef THERMEXP_COVERAGE
+  __gcov_dump();
+#endif
+}
+
+// The settings of the terminal on standard input as they were before the program
+// changed them, given back at every end; a signal's handler reads them too.
+struct termios terminalAtStart {};
+volatile sig_atomic_t terminalChanged = 0;
+
+void giveTerminalBack() {
+  if (terminalChanged != 0) tcsetattr(0, TCSADRAIN, &terminalAtStart);
+}
+
+// The signals that end the program at a terminal: the settings go back first, then
+// the signal ends the program as it would have.
+constexpr int endingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+void giveTerminalBackAndEnd(int signal) {
+  giveTerminalBack();
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, nullptr);
+  // Delivered once this handler returns and the signal is no longer blocked.
+  static_cast<void>(raise(signal));
+}
+
+// Puts a terminal that another program left out of canonical mode (stty -icanon, stty
+// raw) back into the line discipline the dialogue is typed in: one line an answer,
+// echoed, Enter a line end, Ctrl-C an interrupt, and output processed for the echo.
+void keepTerminalCanonical() {
+  struct termios settings {};
+  if (tcgetattr(0, &settings) != 0 || (settings.c_lflag & ICANON) != 0) return;
+  if (terminalChanged == 0) {
+    terminalAtStart = settings;
+    for (int signal : endingSignals) {
+      struct sigaction current {};
+      sigaction(signal, nullptr, &current);
+      if (current.sa_handler != SIG_DFL) continue;  // ignored or handled by the parent's choice
+      struct sigaction restoring {};
+      restoring.sa_handler = giveTerminalBackAndEnd;
+      sigemptyset(&restoring.sa_mask);
+      sigaction(signal, &restoring, nullptr);
+    }
+    terminalChanged = 1;
+  }
+  settings.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+  settings.c_iflag |= ICRNL;
+  settings.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
+  settings.c_oflag |= OPOST | ONLCR;
+  tcsetattr(0, TCSADRAIN, &settings);
+}
+
+// Waits until the descriptor is ready for events, for a handle that its parent
+// left non-blocking.
+void waitUntilReady(int handle, short events) {
+  pollfd entry{handle, events, 0};
+  while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+long millisecondsSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// A time limit that runs from its construction.
+class Deadline {
+ public:
+  explicit Deadline(int seconds) : limit_(1000L * seconds) {
+    clock_gettime(CLOCK_MONOTONIC, &start_);
+  }
+  // Milliseconds left, 0 once the limit has passed.
+  long remaining() const { return std::max(0L, limit_ - millisecondsSince(start_)); }
+
+ private:
+  timespec start_{};
+  long limit_;
+};
+
+constexpr std::string_view notInstalledNotice =
+    "PRN: thermexp-pdf is not installed beside thermexp; the report goes to lp as text, where "
+    "Japanese may not print\r\n";
+
+constexpr std::string_view laidOutAsTextNotice =
+    "PRN: thermexp-pdf could not lay out the report; it goes to lp as text, where Japanese may "
+    "not print\r\n";
+
+bool cannotBeRun(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ENOEXEC || error == EISDIR ||
+         error == ELOOP || error == ENAMETOOLONG;
+}
+
+// A candidate that fails so is passed over for the next one.
+bool passesToTheNext(int error) { return cannotBeRun(error) || error == EACCES || error == EPERM; }
+
+// The errors of a write that end the program with a failure report (or are retried)
+// rather than being passed over.
+bool writeErrorIsTold(int error) {
+  return error == EINTR || error == ENOSPC || error == EDQUOT || error == EACCES ||
+         error == EPERM || error == EBADF;
+}
+
+void setDisposition(int signal, void (*handler)(int), struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, previous);
+}
+
+// The descriptor moved to 5 or above, close-on-exec: a pipe made while standard
+// input, output or error is closed must not take their numbers, which the started
+// program gets, nor the printer's.
+int movedAbovePrinter(int fd) {
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, standardPrinter + 1);
+  close(fd);
+  return moved;
+}
+
+// SIGINT and SIGQUIT ignored while a started program runs, as system(3) has it: a
+// Ctrl-C at the keyboard is for the program, not for the calculator.
+class InterruptsIgnored {
+ public:
+  InterruptsIgnored() {
+    setDisposition(SIGINT, SIG_IGN, &interrupt_);
+    setDisposition(SIGQUIT, SIG_IGN, &quit_);
+  }
+  ~InterruptsIgnored() {
+    sigaction(SIGINT, &interrupt_, nullptr);
+    sigaction(SIGQUIT, &quit_, nullptr);
+  }
+  InterruptsIgnored(const InterruptsIgnored&) = delete;
+  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+
+ private:
+  struct sigaction interrupt_ {};
+  struct sigaction quit_ {};
+};
+
+// What a started program gets in place of ours: its standard input from a pipe
+// (or ours), and its standard output into a pipe, on our standard error, or ours.
+struct ChildDescriptors {
+  int input = -1;
+  bool outputOnErrors = false;
+  int output = -1;
+};
+
+// How far the bytes for a started program went.
+enum class Fed { All, ReaderGone, TimedOut };
+
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform(int spoolerWaitSeconds, std::string layoutFilter)
+      : printerStreamOpen_(fcntl(standardPrinter, F_GETFD) != -1),
+        spoolerWaitSeconds_(spoolerWaitSeconds),
+        layoutFilter_(std::move(layoutFilter)) {
+    // A parent that ignored SIGCHLD would have the system reap what we start, and
+    // every wait would find nothing to wait for.
+    setDisposition(SIGCHLD, SIG_DFL, nullptr);
+    struct sigaction current {};
+    sigaction(SIGINT, nullptr, &current);
+    interruptIgnoredAtStart_ = current.sa_handler == SIG_IGN;
+    sigaction(SIGQUIT, nullptr, &current);
+    quitIgnoredAtStart_ = current.sa_handler == SIG_IGN;
+    pthread_sigmask(SIG_SETMASK, nullptr, &maskAtStart_);
+    if (terminal_[standardInput]) keepTerminalCanonical();
+  }
+
+  TransferResult read(int handle, unsigned char* buffer, std::size_t size) override {
+    // A command run at a pause may have left the terminal otherwise.
+    if (handle == standardInput && terminal_[standardInput]) keepTerminalCanonical();
+    TransferResult got = readRoom(handle, buffer, size);
+    // A terminal that has hung up reads as ended or failing, and is no longer one.
+    if (got.count <= 0 && handle == standardInput && terminal_[standardInput])
+      terminal_[standardInput] = isatty(standardInput) == 1;
+    return got;
+  }
+
+  TransferResult write(int handle, const unsigned char* bytes, std::size_t count) override {
+    if (handle == standardPrinter) {
+      return printerStreamOpen_ ? writeToPrinterStream(bytes, count)
+                                : writeToSpooler(bytes, count);
+    }
+    for (;;) {
+      ssize_t written = ::write(handle, bytes, count);
+      if (written >= 0) return {static_cast<long>(written), 0};
+      if (errno == EAGAIN) {
+        waitUntilReady(handle, POLLOUT);
+        continue;
+      }
+      return {-1, errno};
+    }
+  }
+
+  // The console's handles are looked at once, at the start: a file or a pipe stays one.
+  bool isCharacterDevice(int handle) override {
+    if (handle < standardInput || handle > standardError) return isatty(handle) == 1;
+    return terminal_[handle];
+  }
+
+  std::optional<std::string> environment(const char* name) override {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
+  StartOutcome startAndWait(const std::string& program,
+                            const std::vector<std::string>& arguments) override {
+    reapLeftSpoolers();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const char* candidates[] = {program.c_str()};
+    // Ignored before the program starts, so that no interrupt falls between; the
+    // program itself gets SIGINT and SIGQUIT back as they were at our start.
+    InterruptsIgnored whileWaiting;
+    int error = 0;
+    pid_t child = start(candidates, 1, argv.data(), ChildDescriptors{}, error);
+    if (child < 0) {
+      if (cannotBeRun(error)) return StartOutcome::NotFound;
+      if (error == EACCES || error == EPERM) return StartOutcome::AccessDenied;
+      return StartOutcome::Failed;
+    }
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return StartOutcome::Finished;
+  }
+
+  PrintJobOutcome endPrintJob(std::string_view printerStream, NoticeWriter& notices) override {
+    if (printerStreamOpen_) {
+      const bool lost = printerStreamFailed_;
+      printerStreamFailed_ = false;
+      return lost ? PrintJobOutcome{PrintJobOutcome::Kind::StreamClosed, 0} : PrintJobOutcome{};
+    }
+    if (spoolerJob_.empty()) return {};
+    const std::string text = std::exchange(spoolerJob_, std::string());
+    // Without a spooler there is nothing to lay out for: the no-printer notice says all.
+    if (!startSpooler()) return {PrintJobOutcome::Kind::NoPrinter, 0};
+    // The printer stream's own bytes, as descriptor 4 would have had them, are what
+    // the filter lays out; the text in UTF-8 is what goes to lp without it.
+    const std::string filter =
+        layoutFilter_.empty() ? besideProgram("thermexp-pdf") : layoutFilter_;
+    // A filter that is there but cannot be run has failed; one that is not there was
+    // never installed (or never built).
+    const bool installed = !filter.empty() && access(filter.c_str(), F_OK) == 0;
+    const std::optional<std::string> pages =
+        installed ? layOutAsPdf(filter, printerStream) : std::nullopt;
+    if (!pages) notices.write(installed ? laidOutAsTextNotice : notInstalledNotice);
+    PrintJobOutcome outcome = sendToSpooler(pages ? *pages : text);
+    outcome.laidOutAsText = !pages;
+    return outcome;
+  }
+
+  void reapLeftPrintJobs() override { reapLeftSpoolers(); }
+
+  bool printerIsSpooler() override { return !printerStreamOpen_; }
+
+  const char* defaultSearchPath() override {
+    if (defaultPath_[0] == '\0') {
+      std::size_t needed = confstr(_CS_PATH, defaultPath_, sizeof defaultPath_);
+      if (needed == 0 || needed > sizeof defaultPath_)
+        std::strcpy(defaultPath_, "/bin:/usr/bin");
+    }
+    return defaultPath_;
+  }
+
+  [[noreturn]] void endProcess(int status) override {
+    giveTerminalBack();
+    reapLeftSpoolers();
+    writeCoverageCounters();
+    _exit(status & 0xFF);
+  }
+
+ private:
+  static TransferResult readOnce(int handle, unsigned char* buffer, std::size_t size) {
+    for (;;) {
+      ssize_t got = ::read(handle, buffer, size);
+      if (got >= 0) return {static_cast<long>(got), 0};
+      if (errno == EAGAIN) {
+        waitUntilReady(handle, POLLIN);
+        continue;
+      }
+      if (errno != EINTR) return {-1, errno};
+    }
+  }
+
+  // One read of the room: a terminal gives one typed line; a file or a pipe is read
+  // on to the end of a line, so that a pipe gives the same blocks as a file of the
+  // same bytes.
+  TransferResult readRoom(int handle, unsigned char* buffer, std::size_t size) const {
+    if (size == 0) return {0, 0};
+    if (handle >= standardInput && handle <= standardError && terminal_[handle])
+      return readOnce(handle, buffer, size);
+    std::size_t total = 0;
+    while (total < size && (total == 0 || buffer[total - 1] != '\n')) {
+      TransferResult part = readOnce(handle, buffer + total, size - total);
+      if (part.count < 0) {
+        if (total == 0) return part;
+        break;
+      }
+      if (part.count == 0) break;
+      total += static_cast<std::size_t>(part.count);
+    }
+    return {static_cast<long>(total), 0};
+  }
+
+  // Starts the first of the candidates that can be run, passing over those that
+  // cannot (not found, not executable, a directory, no interpreter line), with argv
+  // and our environment. Gives the program's process id, or -1 with the error of
+  // the last candidate tried (or of the start itself). The child tells a failed exec
+  // through a close-on-exec pipe, which an exec that succeeds closes unwritten: so
+  // a program that cannot start is known as such wherever fork and exec run.
+  pid_t start(const char* const candidates[], std::size_t candidateCount, char* const argv[],
+              ChildDescriptors descriptors, int& error) const {
+    char* const* const ourEnvironment = environ;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+      error = errno;
+      return -1;
+    }
+    const int report = movedAbovePrinter(ends[1]);
+    const int news = movedAbovePrinter(ends[0]);
+    if (report < 0 || news < 0) {
+      error = errno;
+      if (report >= 0) close(report);
+      if (news >= 0) close(news);
+      return -1;
+    }
+    pid_t child = fork();
+    if (child == 0)
+      startInChild(candidates, candidateCount, argv, ourEnvironment, descriptors, report);
+    close(report);
+    if (child < 0) {
+      error = errno;
+      close(news);
+      return -1;
+    }
+    int execError = 0;
+    ssize_t got;
+    while ((got = ::read(news, &execError, sizeof execError)) < 0 && errno == EINTR) {
+    }
+    close(news);
+    if (got == 0) return child;
+    // The child has ended (or is ending) after its exec failed: reap it.
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    error = got == static_cast<ssize_t>(sizeof execError) ? execError : EIO;
+    return -1;
+  }
+
+  // In the child between fork and exec: async-signal-safe calls only, and nothing
+  // allocated.
+  [[noreturn]] void startInChild(const char* const candidates[], std::size_t candidateCount,
+                                 char* const argv[], char* const environment[],
+                                 ChildDescriptors descriptors, int report) const {
+    if (!interruptIgnoredAtStart_) setDisposition(SIGINT, SIG_DFL, nullptr);
+    if (!quitIgnoredAtStart_) setDisposition(SIGQUIT, SIG_DFL, nullptr);
+    pthread_sigmask(SIG_SETMASK, &maskAtStart_, nullptr);
+    if (descriptors.input >= 0) dup2(descriptors.input, standardInput);
+    // With no standard error, the program's output goes nowhere rather than into
+    // the console's bytes.
+    if (descriptors.output >= 0) dup2(descriptors.output, standardOutput);
+    else if (descriptors.outputOnErrors && dup2(standardError, standardOutput) < 0)
+      close(standardOutput);
+    int error = ENOENT;
+    for (std::size_t i = 0; i < candidateCount; ++i) {
+      execve(candidates[i], argv, environment);
+      error = errno;
+      if (!passesToTheNext(error)) break;
+    }
+    ssize_t ignored = ::write(report, &error, sizeof error);
+    (void)ignored;
+    writeCoverageCounters();  // the child's own since the fork, which set them to zero
+    _exit(127);
+  }
+
+  // Reaps, without waiting, each lp that was still running when its job's wait ran
+  // out.
+  void reapLeftSpoolers() {
+    std::erase_if(leftSpoolers_, [](pid_t pid) {
+      int status;
+      pid_t reaped;
+      while ((reaped = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+      }
+      return reaped != 0;
+    });
+  }
+
+  // Starts lp, found along PATH (or the default search path when PATH is unset,
+  // never the current directory for that), with a pipe on its standard input and
+  // its messages on our standard error, so that standard output stays the console's.
+  bool startSpooler() {
+    reapLeftSpoolers();
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) path = defaultSearchPath();
+    std::vector<std::string> candidates;
+    searchAlong(path, "lp", [&](const std::string& candidate) {
+      candidates.push_back(candidate);
+      return false;
+    });
+    std::vector<const char*> names;
+    names.reserve(candidates.size());
+    for (const std::string& candidate : candidates) names.push_back(candidate.c_str());
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    const int input = movedAbovePrinter(ends[0]);
+    const int output = movedAbovePrinter(ends[1]);
+    if (input < 0 || output < 0) {
+      if (input >= 0) close(input);
+      if (output >= 0) close(output);
+      return false;
+    }
+    char name[] = "lp";
+    char titleOption[] = "-t";
+    char title[] = "thermexp";
+    char* argv[] = {name, titleOption, title, nullptr};
+    int error = 0;
+    spooler_ = start(names.data(), names.size(), argv, ChildDescriptors{input, true}, error);
+    close(input);
+    if (spooler_ < 0) {
+      close(output);
+      return false;
+    }
+    spoolerInput_ = output;
+    return true;
+  }
+
+  // One write with SIGPIPE blocked, and a SIGPIPE that it raised taken back: a
+  // reader that has gone away must not end the program.
+  static ssize_t writeWithoutPipeSignal(int fd, const unsigned char* bytes, std::size_t count,
+                                        int& error) {
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    ssize_t written = ::write(fd, bytes, count);
+    error = errno;
+    if (written < 0 && error == EPIPE) {
+      timespec noWait{0, 0};
+      while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return written;
+  }
+
+  // A job for the spooler is collected whole and sent at its release, once it has
+  // been laid out. Whatever becomes of it there is told by the release, never as a
+  // failed write of the printer.
+  TransferResult writeToSpooler(const unsigned char* bytes, std::size_t count) {
+    spoolerJob_.append(reinterpret_cast<const char*>(bytes), count);
+    return {static_cast<long>(count), 0};
+  }
+
+  // Writes the bytes into a pipe whose end is non-blocking, waiting for room at most
+  // until the deadline. A reader that has gone away ends the feeding, not the program.
+  static Fed feed(int fd, std::string_view bytes, const Deadline& deadline) {
+    while (!bytes.empty()) {
+      int error;
+      const ssize_t written =
+          writeWithoutPipeSignal(fd, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                 bytes.size(), error);
+      if (written > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        continue;
+      }
+      if (written < 0 && error == EINTR) continue;
+      if (written < 0 && error != EAGAIN) return Fed::ReaderGone;
+      pollfd entry{fd, POLLOUT, 0};
+      const int ready = poll(&entry, 1, static_cast<int>(deadline.remaining()));
+      if (ready == 0) return Fed::TimedOut;
+      if (ready < 0 && errno != EINTR) return Fed::ReaderGone;
+    }
+    return Fed::All;
+  }
+
+  static void makeNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+  // Gives the started lp the job's bytes and waits for its end. Feeding
+  // the job has the spooler's wait too: an lp that does not read it does not hold
+  // the dialogue up, and is left running as one that does not end.
+  PrintJobOutcome sendToSpooler(std::string_view job) {
+    makeNonBlocking(spoolerInput_);
+    const Fed fed = feed(spoolerInput_, job, Deadline(spoolerWaitSeconds_));
+    close(spoolerInput_);
+    spoolerInput_ = -1;
+    if (fed == Fed::TimedOut) {
+      leftSpoolers_.push_back(spooler_);
+      return {PrintJobOutcome::Kind::TimedOut, spoolerWaitSeconds_};
+    }
+    return waitForSpooler();
+  }
+
+  // Lays the printer stream out as PDF pages with thermexp-pdf: the stream on its
+  // standard input, the PDF collected from its standard output, its messages on our
+  // standard error. The filter is found beside the program, by its absolute path,
+  // never along PATH. Gives nothing when it cannot be started, ends other than with
+  // status 0, writes no PDF, or has not ended within the spooler's wait (it is
+  // then killed: what it would still write is of no use).
+  std::optional<std::string> layOutAsPdf(const std::string& filter, std::string_view stream) {
+    int toFilter[2];
+    int fromFilter[2];
+    if (pipe2(toFilter, O_CLOEXEC) != 0) return std::nullopt;
+    if (pipe2(fromFilter, O_CLOEXEC) != 0) {
+      close(toFilter[0]);
+      close(toFilter[1]);
+      return std::nullopt;
+    }
+    const int ends[] = {movedAbovePrinter(toFilter[0]), movedAbovePrinter(toFilter[1]),
+                        movedAbovePrinter(fromFilter[0]), movedAbovePrinter(fromFilter[1])};
+    const int filterInput = ends[0];
+    int input = ends[1];
+    const int output = ends[2];
+    const int filterOutput = ends[3];
+    pid_t child = -1;
+    if (std::none_of(std::begin(ends), std::end(ends), [](int fd) { return fd < 0; })) {
+      const char* candidates[] = {filter.c_str()};
+      char name[] = "thermexp-pdf";
+      char* argv[] = {name, nullptr};
+      int error = 0;
+      child = start(candidates, 1, argv, ChildDescriptors{filterInput, false, filterOutput}, error);
+    }
+    for (int fd : {filterInput, filterOutput})
+      if (fd >= 0) close(fd);
+    if (child < 0) {
+      for (int fd : {input, output})
+        if (fd >= 0) close(fd);
+      return std::nullopt;
+    }
+    makeNonBlocking(input);
+    makeNonBlocking(output);
+    const Deadline deadline(spoolerWaitSeconds_);
+    std::string pages;
+    bool outputEnded = false;
+    bool inTime = true;
+    while (!outputEnded && inTime) {
+      // The stream is written as the filter takes it, and its pages read as they come,
+      // so that neither pipe fills while the other waits.
+      pollfd entries[2] = {{output, POLLIN, 0}, {input, POLLOUT, 0}};
+      const nfds_t count = input >= 0 ? 2 : 1;
+      const int ready = poll(entries, count, static_cast<int>(deadline.remaining()));
+      if (ready < 0 && errno != EINTR) break;
+      if (ready == 0) inTime = false;
+      if (input >= 0 && entries[1].revents != 0) {
+        int error;
+        const ssize_t written = writeWithoutPipeSignal(
+            input, reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), error);
+        if (written > 0) stream.remove_prefix(static_cast<std::size_t>(written));
+        // A filter that stops reading tells by its status.
+        if (stream.empty() || (written < 0 && error != EAGAIN && error != EINTR)) {
+          close(input);
+          input = -1;
+        }
+      }
+      if (entries[0].revents != 0) {
+        char block[8192];
+        const ssize_t got = ::read(output, block, sizeof block);
+        if (got > 0) pages.append(block, static_cast<std::size_t>(got));
+        else if (got == 0 || (errno != EAGAIN && errno != EINTR)) outputEnded = true;
+      }
+    }
+    if (input >= 0) close(input);
+    close(output);
+    int status = 0;
+    for (;;) {
+      const pid_t ended = waitpid(child, &status, WNOHANG);
+      if (ended == child) break;
+      if (ended < 0 && errno != EINTR) return std::nullopt;
+      if (ended == 0 && (!inTime || deadline.remaining() == 0)) {
+        kill(child, SIGKILL);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return std::nullopt;
+      }
+      timespec pause{0, 2L * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !pages.starts_with("%PDF-"))
+      return std::nullopt;
+    return pages;
+  }
+
+  // The printer stream on descriptor 4. A write that it does not take, for a reason
+  // other than those that end the program, loses the job, which its release tells;
+  // the rest of the job is not written.
+  TransferResult writeToPrinterStream(const unsigned char* bytes, std::size_t count) {
+    if (printerStreamFailed_) return {static_cast<long>(count), 0};
+    for (;;) {
+      int error;
+      ssize_t written = writeWithoutPipeSignal(standardPrinter, bytes, count, error);
+      if (written >= 0) return {static_cast<long>(written), 0};
+      if (error == EAGAIN) {
+        waitUntilReady(standardPrinter, POLLOUT);
+        continue;
+      }
+      if (writeErrorIsTold(error)) return {-1, error};
+      printerStreamFailed_ = true;
+      return {static_cast<long>(count), 0};
+    }
+  }
+
+  // Waits for lp to end, at most the spooler wait; one still running then is left
+  // to finish on its own, and reaped later.
+  PrintJobOutcome waitForSpooler() {
+    const Deadline deadline(spoolerWaitSeconds_);
+    for (;;) {
+      int status;
+      pid_t ended = waitpid(spooler_, &status, WNOHANG);
+      if (ended == spooler_) {
+        if (WIFSIGNALED(status)) return {PrintJobOutcome::Kind::Signal, WTERMSIG(status)};
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+          return {PrintJobOutcome::Kind::ExitStatus, WEXITSTATUS(status)};
+        return {};
+      }
+      if (ended < 0 && errno != EINTR) return {};
+      if (deadline.remaining() == 0) {
+        leftSpoolers_.push_back(spooler_);
+        return {PrintJobOutcome::Kind::TimedOut, spoolerWaitSeconds_};
+      }
+      timespec pause{0, 5L * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+
+  bool printerStreamOpen_;
+  int spoolerWaitSeconds_;
+  bool interruptIgnoredAtStart_ = false;
+  bool quitIgnoredAtStart_ = false;
+  sigset_t maskAtStart_{};
+  bool terminal_[3] = {isatty(standardInput) == 1, isatty(standardOutput) == 1,
+                       isatty(standardError) == 1};
+  std::string layoutFilter_;
+  pid_t spooler_ = -1;
+  int spoolerInput_ = -1;
+  std::string spoolerJob_;
+  bool printerStreamFailed_ = false;
+  std::vector<pid_t> leftSpoolers_;
+  char defaultPath_[256] = {};
+};
+
+}  // namespace
+
+std::string besideProgram(std::string_view name) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self) {
+    // Without /proc (a chroot, say): the directory the program was installed to, by
+    // the build's installation or by its package, where the program is there.
+    for (const char* directory : {THERMEXP_INSTALLED_BINDIR, THERMEXP_PACKAGED_BINDIR}) {
+      const std::string program = std::string(directory) + "/thermexp";
+      if (access(program.c_str(), X_OK) != 0) continue;
+      std::string beside(directory);
+      beside += '/';
+      beside += name;
+      return beside;
+    }
+    return {};
+  }
+  const std::string_view path(self, static_cast<std::size_t>(length));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  std::string beside(path.substr(0, slash + 1));
+  beside += name;
+  return beside;
+}
+
+std::unique_ptr<Platform> makePosixPlatform(int spoolerWaitSeconds, std::string layoutFilter) {
+  return std::make_unique<PosixPlatform>(spoolerWaitSeconds, std::move(layoutFilter));
+}
+
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool localeNameIsUtf8(std::string_view name) {
+  if (name == "C" || name == "POSIX") return true;
+  std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  return equalsIgnoringCase(codeset, "UTF-8") || equalsIgnoringCase(codeset, "utf8");
+}
+
+bool localeIsUtf8() {
+  if (const char* name = std::setlocale(LC_CTYPE, "")) {
+    // The C and POSIX locales name no character set of their own: today's
+    // terminals are UTF-8.
+    if (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) return true;
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  }
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return localeNameIsUtf8(value);
+  }
+  return false;
+}
+
+}  // namespace textio

@@ -1,0 +1,223 @@
+#include "records/output.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "records/failures.h"
+
+namespace textio {
+
+namespace {
+Platform* current = nullptr;
+std::string printJobText;
+
+// One piece of collected output: where it ends in the collection, and for the bytes
+// of a record piece its channel and that channel's line state when it was collected.
+struct Piece {
+  std::size_t end;
+  const RecordOwner* record;  // the owner's copy in owners, or none
+  bool lineOpen;
+};
+
+// The owners of the collected record pieces, each kept once however many pieces it
+// has: a screen's records are all the console's.
+constexpr std::size_t ownerRoom = 8;
+
+// Room for a whole screen in UTF-8 many times over; a file or pipe gets a block of
+// this size at most between its waits.
+constexpr std::size_t collectionRoom = std::size_t{64} * 1024;
+constexpr std::size_t pieceRoom = 4096;
+
+struct Collection {
+  int handle = -1;
+  std::size_t length = 0;
+  std::size_t pieceCount = 0;
+  std::size_t ownerCount = 0;
+  unsigned char bytes[collectionRoom];
+  Piece pieces[pieceRoom];
+  RecordOwner owners[ownerRoom];
+};
+Collection collected;
+
+// Bytes of standard input given back: a file's end marks, which must be met again by
+// the next read so that the file stays ended. A block gives back at most its own
+// bytes, so twice a record's room is never filled.
+unsigned char movedBack[std::size_t{2} * 132];
+std::size_t movedBackLength = 0;
+
+WriteOutcome outcomeOf(const TransferResult& failed) {
+  if (failed.error == ENOSPC || failed.error == EDQUOT) return WriteOutcome::DeviceFull;
+  if (failed.error == EACCES || failed.error == EPERM || failed.error == EBADF)
+    return WriteOutcome::AccessDenied;
+  if (failed.error != 0) return WriteOutcome::Done;
+  return WriteOutcome::DeviceFull;  // a write that transferred nothing
+}
+
+// Writes length bytes made of the pieces given, in as few calls as the handle takes
+// them. A failure falls in one piece and means what that piece's kind says.
+void writePieces(int handle, const unsigned char* bytes, std::size_t length, const Piece* pieces) {
+  std::size_t done = 0;
+  std::size_t piece = 0;
+  while (done < length) {
+    const TransferResult result = writeWhole(*current, handle, bytes + done, length - done);
+    done += static_cast<std::size_t>(result.count);
+    if (done == length) break;
+    while (pieces[piece].end <= done) ++piece;
+    const Piece failed = pieces[piece];
+    const WriteOutcome outcome = outcomeOf(result);
+    if (failed.record != nullptr && outcome != WriteOutcome::Done) {
+      *failed.record->lineOpen = failed.lineOpen;
+      failed.record->reportFailure(outcome == WriteOutcome::DeviceFull ? failure::deviceFull
+                                                                       : failure::accessDenied,
+                                   failed.record->name);
+    }
+    done = failed.end;
+  }
+}
+
+// The collection's copy of a record piece's owner, made at its first piece; none
+// where the owners' room is full.
+const RecordOwner* keptOwner(Collection& c, const RecordOwner& owner) {
+  for (std::size_t i = c.ownerCount; i-- > 0;) {
+    const RecordOwner& kept = c.owners[i];
+    if (kept.lineOpen == owner.lineOpen && kept.name == owner.name &&
+        kept.reportFailure == owner.reportFailure)
+      return &kept;
+  }
+  if (c.ownerCount == ownerRoom) return nullptr;
+  c.owners[c.ownerCount] = owner;
+  return &c.owners[c.ownerCount++];
+}
+
+// Room for a piece of count bytes (at most collectionRoom) at the end of the
+// collection, which is written first where the piece is for another handle or would
+// not fit; the piece is recorded, with its owner's line state now.
+unsigned char* roomForPiece(int handle, std::size_t count, const RecordOwner* record) {
+  Collection& c = collected;
+  if (c.handle != handle || count > collectionRoom - c.length || c.pieceCount == pieceRoom)
+    writeCollectedOutput();
+  const RecordOwner* kept = nullptr;
+  if (record != nullptr && (kept = keptOwner(c, *record)) == nullptr) {
+    writeCollectedOutput();
+    kept = keptOwner(c, *record);
+  }
+  const bool lineOpen = record != nullptr && *record->lineOpen;
+  c.handle = handle;
+  unsigned char* room = c.bytes + c.length;
+  c.length += count;
+  c.pieces[c.pieceCount++] = Piece{c.length, kept, lineOpen};
+  return room;
+}
+
+void collectPiece(int handle, const unsigned char* bytes, std::size_t count,
+                  const RecordOwner* record) {
+  if (count == 0) return;
+  if (handle == standardPrinter) printJobText.append(reinterpret_cast<const char*>(bytes), count);
+  if (count > collectionRoom) {
+    // More than the collection holds: out at once, as a piece of its own.
+    writeCollectedOutput();
+    const Piece alone{count, record, record != nullptr && *record->lineOpen};
+    writePieces(handle, bytes, count, &alone);
+    return;
+  }
+  std::memcpy(roomForPiece(handle, count, record), bytes, count);
+}
+
+}  // namespace
+
+Platform& platform() { return *current; }
+
+void usePlatform(Platform& chosen) { current = &chosen; }
+
+bool standardInputIsTerminal() { return current->isCharacterDevice(standardInput); }
+
+WriteOutcome writeAll(int handle, const unsigned char* bytes, std::size_t count) {
+  writeCollectedOutput();
+  if (handle == standardPrinter) printJobText.append(reinterpret_cast<const char*>(bytes), count);
+  const TransferResult result = writeWhole(*current, handle, bytes, count);
+  return static_cast<std::size_t>(result.count) == count ? WriteOutcome::Done : outcomeOf(result);
+}
+
+WriteOutcome writeAll(int handle, std::string_view bytes) {
+  return writeAll(handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+void collectRecordBytes(int handle, const RecordOwner& owner, std::size_t lineEnds,
+                        const unsigned char* bytes, std::size_t count) {
+  static constexpr unsigned char lineEnd[] = {'\r', '\n'};
+  const std::size_t total = lineEnds * sizeof lineEnd + count;
+  if (total == 0) return;
+  if (handle == standardPrinter) {
+    for (std::size_t i = 0; i < lineEnds; ++i) printJobText.append("\r\n");
+    printJobText.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  unsigned char* at = roomForPiece(handle, total, &owner);
+  for (std::size_t i = 0; i < lineEnds; ++i, at += sizeof lineEnd) std::memcpy(at, lineEnd, sizeof lineEnd);
+  std::memcpy(at, bytes, count);
+}
+
+void collect(int handle, const unsigned char* bytes, std::size_t count) {
+  collectPiece(handle, bytes, count, nullptr);
+}
+
+void collect(int handle, std::string_view bytes) {
+  collect(handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+void writeCollectedOutput() {
+  Collection& c = collected;
+  if (c.length == 0) return;
+  const std::size_t length = std::exchange(c.length, 0);
+  c.pieceCount = 0;
+  c.ownerCount = 0;
+  // Taken out first: a failure report made on the way starts a collection afresh,
+  // and ends the program before these bytes are looked at again.
+  writePieces(c.handle, c.bytes, length, c.pieces);
+}
+
+void discardCollectedOutput() {
+  collected.length = 0;
+  collected.pieceCount = 0;
+  collected.ownerCount = 0;
+  collected.handle = -1;
+}
+
+TransferResult readInput(int handle, unsigned char* buffer, std::size_t size) {
+  std::size_t given = 0;
+  if (handle == standardInput && movedBackLength > 0) {
+    given = std::min(size, movedBackLength);
+    std::memcpy(buffer, movedBack, given);
+    std::memmove(movedBack, movedBack + given, movedBackLength - given);
+    movedBackLength -= given;
+    if (given == size) return {static_cast<long>(given), 0};
+  }
+  if (collected.length > 0 && !current->readIsServed(handle, size - given))
+    writeCollectedOutput();
+  const TransferResult rest = current->read(handle, buffer + given, size - given);
+  if (given == 0) return rest;
+  return {static_cast<long>(given) + std::max(rest.count, 0L), 0};
+}
+
+void moveBackInput(const unsigned char* bytes, std::size_t count) {
+  count = std::min(count, sizeof movedBack - movedBackLength);
+  std::memmove(movedBack + count, movedBack, movedBackLength);
+  std::memcpy(movedBack, bytes, count);
+  movedBackLength += count;
+}
+
+std::string_view movedBackInput() {
+  return {reinterpret_cast<const char*>(movedBack), movedBackLength};
+}
+
+void discardMovedBackInput() { movedBackLength = 0; }
+
+std::string takePrintJobText() { return std::exchange(printJobText, std::string()); }
+
+std::string_view printJobTextSoFar() { return printJobText; }
+
+}  // namespace textio
