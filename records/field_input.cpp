@@ -122,15 +122,16 @@ int inputStatement(int width, OnFailure onFailure, Convert convert) {
 
 }  // namespace
 
-void dropRestOfTypedLine() {
+int dropRestOfTypedLine() {
   // A terminal gives the rest of the line to the reads after the first; a read that
   // is not full and has no line end was ended by Ctrl-D, and is the line's last.
   unsigned char rest[recordBufferSize];
   for (;;) {
     const TransferResult got = readInput(standardInput, rest, sizeof rest);
-    if (got.error != 0 || got.count <= 0) return;
+    if (got.error != 0 || got.count < 0) return failure::readError;
+    if (got.count == 0) return 0;
     const auto count = static_cast<std::size_t>(got.count);
-    if (rest[count - 1] == '\n' || count < sizeof rest) return;
+    if (rest[count - 1] == '\n' || count < sizeof rest) return 0;
   }
 }
 
@@ -153,8 +154,9 @@ int readBlock(Channel& input) {
   length = kept;
 
   if (length == 0) return failure::endOfInput;
-  if (standardInputIsTerminal() && length == recordBufferSize && block[length - 1] != '\n')
-    dropRestOfTypedLine();
+  if (standardInputIsTerminal() && length == recordBufferSize && block[length - 1] != '\n') {
+    if (int failed = dropRestOfTypedLine()) return failed;
+  }
   if (length < recordBufferSize && block[length - 1] != '\n') block[length++] = '\n';
   if (standardInputIsTerminal()) {
     // A typed line may hold at most 130 bytes before its line end.

@@ -40,8 +40,9 @@ int readField(RealField field, float& target, OnFailure onFailure);
 bool consoleInputIsTyped();
 
 // At a terminal, reads and drops what is left of a typed line that a read did not
-// take whole, so that it never answers the next question.
-void dropRestOfTypedLine();
+// take whole, so that it never answers the next question. Gives 0, or 6500 when a
+// read fails (a hung-up terminal): that is never an answer either.
+int dropRestOfTypedLine();
 
 // Reads the next block of standard input into the input side's buffer by the block
 // rules. Returns 0, or the failure number (6407, 6500, 6501).

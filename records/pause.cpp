@@ -40,7 +40,9 @@ bool readTypedLine(PauseLine& line) {
     --length;
     if (length > 0 && line.bytes[length - 1] == '\r') --length;
   }
-  if (!ended && length == sizeof line.bytes) dropRestOfTypedLine();
+  // A read that fails while the rest is dropped leaves the line unrun; the next read
+  // meets the failure as the pause's own would.
+  if (!ended && length == sizeof line.bytes) static_cast<void>(dropRestOfTypedLine());
   if (length > pauseLineSize) return false;
   line.length = length;
   return true;
