@@ -261,8 +261,10 @@ struct Session {
         " (statement " + std::to_string(statements) + ", status " + std::to_string(status) + ")";
     if (freshLine) {
       // A terminal gives one typed line to one read; the rest of a line longer than a
-      // block comes in the reads after it, and is dropped.
-      FUZZ_CHECK(fake.reads() == readsBefore + 1 || status == textio::failure::lineTooLong,
+      // block comes in the reads after it, and is dropped (a read that fails there is
+      // the statement's failure).
+      FUZZ_CHECK(fake.reads() == readsBefore + 1 || status == textio::failure::lineTooLong ||
+                     status == textio::failure::readError,
                  "a typed line took " + std::to_string(fake.reads() - readsBefore) + " reads" +
                      about);
       if (fake.failedReads() == failedBefore && fake.reads() == readsBefore + 1) {

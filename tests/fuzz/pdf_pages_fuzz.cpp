@@ -53,10 +53,11 @@ FUZZ_UNTRACED std::vector<Expected> referencePlaces(const std::vector<char32_t>&
   int column = 0;
   bool freshTop = true;  // at the top of a page that no form feed began, nothing on it yet
   const auto lines = static_cast<std::size_t>(geometry.lines);
+  // A line end leaves the top of the page, unless it fills the page.
   auto nextLine = [&] {
     ++paperLine;
     column = 0;
-    if (paperLine % lines == 0) freshTop = true;
+    freshTop = paperLine % lines == 0;
   };
   for (std::size_t i = 0; i < scalars.size(); ++i) {
     const char32_t scalar = scalars[i];
