@@ -9,7 +9,9 @@
 // it give; otherwise the placed characters are, in order, the decoded characters less
 // blanks and controls, each at the offset of its own bytes, as wide as its CP932 code
 // is long, inside the page, and at the place that a second, independent line printer
-// gives (one that counts lines over the whole paper); the last page is not blank.
+// gives (one that counts lines over the whole paper); the pages are those the
+// reference printed on or ended with a form feed, a blank one among them.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,9 +48,18 @@ struct Expected {
 
 // A line printer that counts lines over the whole paper: page and line are the
 // quotient and the remainder of that count.
-FUZZ_UNTRACED std::vector<Expected> referencePlaces(const std::vector<char32_t>& scalars,
-                                                    pdf::PageGeometry geometry) {
+struct Reference {
   std::vector<Expected> places;
+  // The last page printed on or ended by a form feed, plus one; none where nothing
+  // is printed.
+  std::size_t pages = 0;
+};
+
+FUZZ_UNTRACED Reference referencePlaces(const std::vector<char32_t>& scalars,
+                                        pdf::PageGeometry geometry) {
+  Reference reference;
+  std::vector<Expected>& places = reference.places;
+  auto reach = [&](std::size_t page) { reference.pages = std::max(reference.pages, page + 1); };
   std::size_t paperLine = 0;
   int column = 0;
   bool freshTop = true;  // at the top of a page that no form feed began, nothing on it yet
@@ -70,6 +81,7 @@ FUZZ_UNTRACED std::vector<Expected> referencePlaces(const std::vector<char32_t>&
       nextLine();
     } else if (scalar == U'\f') {
       if (!freshTop) {
+        reach(paperLine / lines);
         paperLine = (paperLine / lines + 1) * lines;
         column = 0;
       }
@@ -81,11 +93,14 @@ FUZZ_UNTRACED std::vector<Expected> referencePlaces(const std::vector<char32_t>&
       if (scalar != U' ') {
         places.push_back({paperLine / lines, static_cast<int>(paperLine % lines), column, cells,
                           scalar});
+        reach(paperLine / lines);
       }
       column += cells;
     }
   }
-  return places;
+  // A stream that prints nothing has no pages at all, blank ones included.
+  if (places.empty()) reference.pages = 0;
+  return reference;
 }
 
 }  // namespace
@@ -115,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  const std::vector<Expected> expected = referencePlaces(scalars, geometry);
+  const Reference reference = referencePlaces(scalars, geometry);
+  const std::vector<Expected>& expected = reference.places;
   std::size_t index = 0;
   std::size_t nextOffset = 0;
   for (std::size_t page = 0; page < laidOut.pages.size(); ++page) {
@@ -140,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   FUZZ_CHECK(index == expected.size(), escaped(stream));
-  FUZZ_CHECK(laidOut.pages.empty() || !laidOut.pages.back().characters.empty());
+  FUZZ_CHECK(laidOut.pages.size() == reference.pages,
+             std::to_string(laidOut.pages.size()) + " pages, not " +
+                 std::to_string(reference.pages) + ", of " + escaped(stream));
   return 0;
 }
