@@ -9,6 +9,7 @@ style of its own and lines that lie on each other say so; rendered by rsvg-conve
 the picture.
 
 Usage: python3 chart_test.py PROGRAM [CLASS.CASE ...]
+       python3 chart_test.py --list   (the cases, CLASS.CASE a line)
 """
 import csv
 import io
@@ -429,6 +430,12 @@ class Chart(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:
+        # The cases, CLASS.CASE a line: ctest registers each as a test of its own.
+        for case in unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]):
+            for test in case:
+                print(test.id().removeprefix(__name__ + "."))
+        sys.exit(0)
     PROGRAM = sys.argv.pop(1)
     result = unittest.main(verbosity=1, exit=False).result
     if not result.wasSuccessful():

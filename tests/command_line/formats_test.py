@@ -7,6 +7,7 @@ reader that is gone, a file size limit) and memory that runs out: status 1 and o
 line on standard error.
 
 Usage: python3 formats_test.py PROGRAM [CLASS.CASE ...]
+       python3 formats_test.py --list   (the cases, CLASS.CASE a line)
 """
 import csv
 import io
@@ -397,6 +398,12 @@ class OutOfMemory(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:
+        # The cases, CLASS.CASE a line: ctest registers each as a test of its own.
+        for case in unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]):
+            for test in case:
+                print(test.id().removeprefix(__name__ + "."))
+        sys.exit(0)
     PROGRAM = sys.argv.pop(1)
     result = unittest.main(verbosity=1, exit=False).result
     if not result.wasSuccessful():

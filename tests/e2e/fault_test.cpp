@@ -67,8 +67,8 @@ std::string answersOf(const std::vector<Answer>& dialogue) {
 
 // A parent that left standard input non-blocking, and nothing typed yet: each read
 // finds EAGAIN. The program waits for the bytes in poll, so the session comes out as
-// with the bytes all there at once, and the waiting costs next to no CPU time (a
-// program retrying the read at once would use about all of it).
+// with the bytes all there at once, and the waiting costs next to no CPU time beyond
+// what that run takes (a program retrying the read at once would use about all of it).
 TEST(FaultInput, WaitsForAnEmptyNonBlockingInputWithoutSpinning) {
   const std::string answers = answersOf(firstExampleDialogue);
   std::vector<InputHold> eachAnswerLate;
@@ -82,11 +82,16 @@ TEST(FaultInput, WaitsForAnEmptyNonBlockingInputWithoutSpinning) {
     std::vector<InputHold> holds;
   };
   const std::vector<Row> rows = {
+      {"everything at once", {}},
       {"everything 1.5 s after the first prompt", {{0, printOptionsPrompt, 1500}}},
       // "2\n2", then "0\n..." a second later: the read for the line's rest waits too.
       {"a line cut by a 1 s wait", {{3, printOptionsPrompt, 1000}}},
       {"each answer 0.25 s after its prompt", eachAnswerLate},
   };
+  // The CPU time of the first run, whose input is all there at once: the program's
+  // own work, which a build with the sanitizers makes large. A run whose input is
+  // held back 1 s or more spends about as much: a read that spun would spend the wait.
+  double atOnceCpuSeconds = -1;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RunOptions options(answers, InputKind::Pipe);
@@ -96,7 +101,9 @@ TEST(FaultInput, WaitsForAnEmptyNonBlockingInputWithoutSpinning) {
     EXPECT_BYTES(firstExampleConsole, result.output);
     EXPECT_BYTES("", result.errorOutput);
     EXPECT_EQ(0, result.exitStatus);
-    EXPECT_LT(result.cpuSeconds, 0.3) << "CPU seconds, with the input held back 1 s or more";
+    if (atOnceCpuSeconds < 0) atOnceCpuSeconds = result.cpuSeconds;
+    EXPECT_LT(result.cpuSeconds, atOnceCpuSeconds + 0.3)
+        << "CPU seconds, against " << atOnceCpuSeconds << " where the input is there at once";
   }
 }
 
@@ -236,22 +243,31 @@ TEST(FaultTerminal, HangUpEndsTheProgramWithoutLooping) {
       {"at the after-report menu", toTheAfterMenu, readErrorReport},
       {"at the change menu", toTheChangeMenu, readErrorReport},
   };
+  TemporaryDirectory directory;
+  TerminalOptions options;
+  options.environment = {
+      {"COMSPEC", directory.writeFile("interpreter",
+                                      "#!/bin/sh\necho started\n/bin/cat > /dev/null 2>&1\n",
+                                      true)}};
+  options.hangupIgnored = true;
+  // The CPU time of the same program typed at to its stop, with no hang-up: its own
+  // work, which a build with the sanitizers makes large. A run that hangs up spends
+  // no more: a read that went on failing at the hung-up terminal would spend seconds.
+  std::vector<TerminalStep> toTheStop = toTheAfterMenu;
+  toTheStop.back().send = "3\n";
+  const TerminalResult stopped = runAtTerminal(toTheStop, options);
+  ASSERT_FALSE(stopped.timedOut);
+  ASSERT_EQ(0, stopped.exitStatus);
+  options.hangUpAfterSteps = true;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TemporaryDirectory directory;
-    TerminalOptions options;
-    options.environment = {
-        {"COMSPEC", directory.writeFile("interpreter",
-                                        "#!/bin/sh\necho started\n/bin/cat > /dev/null 2>&1\n",
-                                        true)}};
-    options.hangupIgnored = true;
-    options.hangUpAfterSteps = true;
     TerminalResult result = runAtTerminal(row.steps, options);
     EXPECT_FALSE(result.timedOut);
     EXPECT_BYTES(row.errors, result.errorOutput);
     EXPECT_FALSE(result.signaled) << "signal " << result.signal;
     EXPECT_EQ(1, result.exitStatus);
-    EXPECT_LT(result.cpuSeconds, 0.3);
+    EXPECT_LT(result.cpuSeconds, stopped.cpuSeconds + 0.3)
+        << "CPU seconds, against " << stopped.cpuSeconds << " of a run to the stop";
   }
 }
 

@@ -233,240 +233,336 @@ std::string TemporaryDirectory::readFile(const std::string& name) const {
   return bytes.str();
 }
 
-RunResult runProgram(const RunOptions& options) {
-  ignoreBrokenPipes();
-  TemporaryDirectory scratch;
-  Environment environment(options.environment, scratch.makeDirectory("empty-path"),
-                          options.withoutPath);
-  std::string printerPath = scratch.path() + "/printer";
-  std::string outputPath = scratch.path() + "/output";
+namespace {
 
-  int inputSource = -1;  // descriptor that becomes the program's 0
-  int inputWriter = -1;  // the test's end of the input pipe or socket
+// The descriptors of a run: those that become the program's 0, 1, 2 and 4 (-1: that
+// one closed in the program), and the test's own ends of its pipes and socket (-1:
+// none, or closed since).
+struct RunDescriptors {
+  int input = -1;
+  int output = -1;
+  int errors = -1;
+  int printer = -1;
+  int inputWriter = -1;
+  int outputReader = -1;
+  int errorReader = -1;
+  int printerReader = -1;
+};
+
+// Standard input as the options ask for it, with the test's end where the bytes go
+// through a pipe or a socket.
+void openInput(const RunOptions& options, const TemporaryDirectory& scratch,
+               RunDescriptors& descriptors) {
   switch (options.inputKind) {
     case InputKind::File:
-      inputSource = highDescriptor(open(scratch.writeFile("input", options.input).c_str(),
-                                        O_RDONLY | O_CLOEXEC));
+      descriptors.input = highDescriptor(
+          open(scratch.writeFile("input", options.input).c_str(), O_RDONLY | O_CLOEXEC));
       break;
     case InputKind::Pipe: {
       Pipe input = makePipe();
-      inputSource = input.readEnd;
-      inputWriter = input.writeEnd;
-      setNonBlocking(inputWriter);
-      if (options.inputNonBlocking) setNonBlocking(inputSource);
+      descriptors.input = input.readEnd;
+      descriptors.inputWriter = input.writeEnd;
+      setNonBlocking(descriptors.inputWriter);
+      if (options.inputNonBlocking) setNonBlocking(descriptors.input);
       break;
     }
     case InputKind::DevNull:
-      inputSource = highDescriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
+      descriptors.input = highDescriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
       break;
     case InputKind::Closed:
       break;
     case InputKind::Directory:
-      inputSource =
+      descriptors.input =
           highDescriptor(open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
       break;
     case InputKind::FailingSocket: {
       int ends[2];
       if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) fail("socketpair");
-      inputSource = highDescriptor(ends[0]);
-      inputWriter = highDescriptor(ends[1]);
+      descriptors.input = highDescriptor(ends[0]);
+      descriptors.inputWriter = highDescriptor(ends[1]);
       // A byte waiting at the test's end, never read: closing that end then resets
       // the connection instead of ending it.
-      if (write(inputSource, "x", 1) != 1) fail("write");
-      setNonBlocking(inputWriter);
+      if (write(descriptors.input, "x", 1) != 1) fail("write");
+      setNonBlocking(descriptors.inputWriter);
       break;
     }
   }
-  int printerSource = -1;
-  Pipe printerPipe;
+}
+
+// Descriptor 4, standard output and standard error as the options ask for them.
+void openOutputs(const RunOptions& options, const TemporaryDirectory& scratch,
+                 RunDescriptors& descriptors) {
   if (options.printerPipe) {
-    printerPipe = makePipe();
-    printerSource = printerPipe.writeEnd;
+    Pipe printer = makePipe();
+    descriptors.printer = printer.writeEnd;
+    descriptors.printerReader = printer.readEnd;
   } else if (options.printerReaderGone) {
     Pipe gone = makePipe();
     closeIfOpen(gone.readEnd);
-    printerSource = gone.writeEnd;
+    descriptors.printer = gone.writeEnd;
   } else if (options.printerFile) {
-    printerSource = highDescriptor(
-        open(printerPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    descriptors.printer = highDescriptor(open((scratch.path() + "/printer").c_str(),
+                                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   }
+  // The output pipe even where the output goes to a file: its end of stream, once the
+  // program has started, lets the run go on to the program's end.
   Pipe output = makePipe();
-  Pipe errors;
-  int errorSource = -1;
+  descriptors.output = output.writeEnd;
+  descriptors.outputReader = output.readEnd;
   switch (options.errorTarget) {
-    case ErrorTarget::Pipe:
-      errors = makePipe();
-      errorSource = errors.writeEnd;
+    case ErrorTarget::Pipe: {
+      Pipe errors = makePipe();
+      descriptors.errors = errors.writeEnd;
+      descriptors.errorReader = errors.readEnd;
       break;
+    }
     case ErrorTarget::Closed:
       break;
     case ErrorTarget::DevFull:
-      errorSource = highDescriptor(open("/dev/full", O_WRONLY | O_CLOEXEC));
+      descriptors.errors = highDescriptor(open("/dev/full", O_WRONLY | O_CLOEXEC));
       break;
     case ErrorTarget::ReadOnly:
-      errorSource = highDescriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
+      descriptors.errors = highDescriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
       break;
   }
+  if (options.outputsNonBlocking) {
+    setNonBlocking(descriptors.output);
+    if (options.printerPipe) setNonBlocking(descriptors.printer);
+  }
+}
+
+// Puts a descriptor of the test's at `target` in the child, or closes `target` where
+// there is none.
+void placeInChild(int fd, int target) {
+  if (fd >= 0) {
+    dup2(fd, target);
+  } else {
+    close(target);
+  }
+}
+
+// The child's part, between fork and exec: the signals, descriptors and working
+// directory of the run, then the program (or the test's stand-in for it).
+[[noreturn]] void becomeProgram(const RunOptions& options, const RunDescriptors& descriptors,
+                                int outputFile, const char* binary, Environment& environment) {
+  resetSignalsInChild();
+  for (int ignored : options.ignoredSignals) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(ignored, &ignore, nullptr);
+  }
+  placeInChild(descriptors.input, 0);
+  dup2(outputFile >= 0 ? outputFile : descriptors.output, 1);
+  placeInChild(descriptors.errors, 2);
+  close(3);
+  placeInChild(descriptors.printer, 4);
+  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
+    _exit(126);
+  if (options.inProcess) {
+    environ = environment.pointers.data();
+    options.inProcess();
+    _exit(126);
+  }
+  char* arguments[] = {const_cast<char*>(binary), nullptr};
+  execve(binary, arguments, environment.pointers.data());
+  _exit(127);
+}
+
+// Starts the child, then closes the descriptors that are the child's alone and leaves
+// the test's reading ends non-blocking.
+pid_t startProgram(const RunOptions& options, RunDescriptors& descriptors,
+                   const TemporaryDirectory& scratch, Environment& environment) {
   int outputFile = -1;
   if (options.outputFile) {
-    outputFile = highDescriptor(
-        open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  }
-  if (options.outputsNonBlocking) {
-    setNonBlocking(output.writeEnd);
-    if (printerPipe.writeEnd >= 0) setNonBlocking(printerPipe.writeEnd);
+    outputFile = highDescriptor(open((scratch.path() + "/output").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   }
   const char* binary = options.program.empty() ? programPath() : options.program.c_str();
-  char* arguments[] = {const_cast<char*>(binary), nullptr};
-  const char* directory =
-      options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
-
   pid_t pid = fork();
   if (pid < 0) fail("fork");
-  if (pid == 0) {
-    resetSignalsInChild();
-    for (int ignored : options.ignoredSignals) {
-      struct sigaction ignore {};
-      ignore.sa_handler = SIG_IGN;
-      sigemptyset(&ignore.sa_mask);
-      sigaction(ignored, &ignore, nullptr);
-    }
-    if (inputSource >= 0) {
-      dup2(inputSource, 0);
-    } else {
-      close(0);
-    }
-    dup2(outputFile >= 0 ? outputFile : output.writeEnd, 1);
-    if (errorSource >= 0) {
-      dup2(errorSource, 2);
-    } else {
-      close(2);
-    }
-    close(3);
-    if (printerSource >= 0) {
-      dup2(printerSource, 4);
-    } else {
-      close(4);
-    }
-    if (directory != nullptr && chdir(directory) != 0) _exit(126);
-    if (options.inProcess) {
-      environ = environment.pointers.data();
-      options.inProcess();
-      _exit(126);
-    }
-    execve(binary, arguments, environment.pointers.data());
-    _exit(127);
+  if (pid == 0) becomeProgram(options, descriptors, outputFile, binary, environment);
+  closeIfOpen(descriptors.input);
+  closeIfOpen(descriptors.printer);
+  closeIfOpen(outputFile);
+  closeIfOpen(descriptors.output);
+  closeIfOpen(descriptors.errors);
+  for (int reader : {descriptors.outputReader, descriptors.errorReader, descriptors.printerReader})
+    if (reader >= 0) setNonBlocking(reader);
+  return pid;
+}
+
+// Writes the input into the test's end of its pipe or socket as the program takes
+// it, the bytes behind each hold only once the output and the time let them go, and
+// closes that end once all is written (for a socket, once the output also holds the
+// text after which the input fails).
+class InputFeeder {
+ public:
+  InputFeeder(const RunOptions& options, int& writer) : options_(options), writer_(writer) {
+    if (writer_ >= 0 && options_.input.empty() && !socketInput()) closeIfOpen(writer_);
   }
 
-  closeIfOpen(inputSource);
-  closeIfOpen(printerSource);
-  printerPipe.writeEnd = -1;
-  closeIfOpen(outputFile);
-  closeIfOpen(output.writeEnd);
-  closeIfOpen(errorSource);
-  errors.writeEnd = -1;
-  setNonBlocking(output.readEnd);
-  if (errors.readEnd >= 0) setNonBlocking(errors.readEnd);
-  if (printerPipe.readEnd >= 0) setNonBlocking(printerPipe.readEnd);
+  // Lets go the holds that the output so far and the time allow.
+  void update(const std::string& output) {
+    const std::vector<InputHold>& holds = options_.inputHolds;
+    while (nextHold_ < holds.size() && written_ >= holds[nextHold_].offset) {
+      const InputHold& hold = holds[nextHold_];
+      if (holdReleasedAt_ < 0) {
+        std::size_t found = output.find(hold.afterOutput, holdSearchFrom_);
+        if (found == std::string::npos) break;
+        holdSearchFrom_ = found + hold.afterOutput.size();
+        holdReleasedAt_ = now() + hold.delayMilliseconds;
+      }
+      if (now() < holdReleasedAt_) break;
+      holdReleasedAt_ = -1;
+      ++nextHold_;
+    }
+    writeLimit_ = nextHold_ < holds.size() ? holds[nextHold_].offset : options_.input.size();
+    if (writer_ >= 0 && written_ == options_.input.size()) {
+      if (!socketInput() || output.find(options_.inputFailsAfter) != std::string::npos)
+        closeIfOpen(writer_);
+    }
+  }
 
-  RunResult result;
-  auto deadline = now() + runTimeLimit;
-  const bool socketInput = options.inputKind == InputKind::FailingSocket;
-  std::size_t inputWritten = 0;
-  std::size_t nextHold = 0;
-  std::size_t holdSearchFrom = 0;
-  Milliseconds holdReleasedAt = -1;  // the time the next hold lets go, once known
-  constexpr Milliseconds slowReadInterval = 10;
-  constexpr std::size_t slowReadSize = 4096;
-  Milliseconds nextSlowRead = now();
-  if (inputWriter >= 0 && options.input.empty() && !socketInput) closeIfOpen(inputWriter);
+  // The earlier of `latest` and the time the next hold lets go, once that is known.
+  Milliseconds wakeUp(Milliseconds latest) const {
+    return holdReleasedAt_ >= 0 && holdReleasedAt_ < latest ? holdReleasedAt_ : latest;
+  }
+
+  // Watches the end for room while bytes up to the next hold are still to be written.
+  void watch(std::vector<pollfd>& watched) const {
+    if (writer_ >= 0 && written_ < writeLimit_) watched.push_back({writer_, POLLOUT, 0});
+  }
+
+  // Writes what the end takes when poll found it ready; false when the entry is not
+  // the input's.
+  bool write(const pollfd& entry) {
+    if (writer_ < 0 || entry.fd != writer_) return false;
+    ssize_t count = ::write(writer_, options_.input.data() + written_, writeLimit_ - written_);
+    if (count > 0) written_ += static_cast<std::size_t>(count);
+    // A program that has stopped reading gives EPIPE: the rest is not wanted.
+    if (count < 0 && errno != EAGAIN && errno != EINTR) {
+      closeIfOpen(writer_);
+      written_ = options_.input.size();
+    }
+    return true;
+  }
+
+  void close() { closeIfOpen(writer_); }
+
+ private:
+  bool socketInput() const { return options_.inputKind == InputKind::FailingSocket; }
+
+  const RunOptions& options_;
+  int& writer_;
+  std::size_t written_ = 0;
+  std::size_t nextHold_ = 0;
+  std::size_t holdSearchFrom_ = 0;
+  Milliseconds holdReleasedAt_ = -1;  // the time the next hold lets go, once known
+  std::size_t writeLimit_ = 0;
+};
+
+// Reads the program's standard output, standard error and printer pipe into the
+// result as the bytes come; a slow stream gives at most slowReadSize bytes every
+// slowReadInterval.
+class OutputCollector {
+ public:
+  OutputCollector(RunDescriptors& descriptors, RunResult& result, bool readSlowly)
+      : streams_{
+            {&descriptors.outputReader, &result.output, readSlowly},
+            {&descriptors.errorReader, &result.errorOutput, false},
+            {&descriptors.printerReader, &result.printed, readSlowly},
+        },
+        readSlowly_(readSlowly),
+        nextSlowRead_(now()) {}
+
+  bool anyOpen() const {
+    return std::any_of(streams_.begin(), streams_.end(),
+                       [](const Stream& stream) { return *stream.fd >= 0; });
+  }
+
+  // Watches the streams that may be read now, and gives the earlier of `latest` and
+  // the time the slow streams may be read next.
+  Milliseconds watch(std::vector<pollfd>& watched, Milliseconds latest) {
+    slowReadDue_ = now() >= nextSlowRead_;
+    slowReadDone_ = false;
+    for (const Stream& stream : streams_)
+      if (*stream.fd >= 0 && (!stream.slow || slowReadDue_))
+        watched.push_back({*stream.fd, POLLIN, 0});
+    return readSlowly_ && !slowReadDue_ && nextSlowRead_ < latest ? nextSlowRead_ : latest;
+  }
+
+  // Reads the stream that poll found ready; one at its end or failing is closed.
+  void read(const pollfd& entry) {
+    for (const Stream& stream : streams_) {
+      if (entry.fd != *stream.fd) continue;
+      if (!stream.slow) {
+        if (!drain(*stream.fd, *stream.into)) closeIfOpen(*stream.fd);
+        return;
+      }
+      char buffer[slowReadSize];
+      ssize_t count = ::read(*stream.fd, buffer, sizeof buffer);
+      if (count > 0) {
+        stream.into->append(buffer, static_cast<std::size_t>(count));
+        slowReadDone_ = true;
+      } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+        closeIfOpen(*stream.fd);
+      }
+      return;
+    }
+  }
+
+  // After the reads of one poll: the slow streams wait their interval from the last.
+  void scheduleSlowReads() {
+    if (slowReadDone_) nextSlowRead_ = now() + slowReadInterval;
+  }
+
+  void close() {
+    for (const Stream& stream : streams_) closeIfOpen(*stream.fd);
+  }
+
+ private:
+  static constexpr Milliseconds slowReadInterval = 10;
+  static constexpr std::size_t slowReadSize = 4096;
 
   struct Stream {
     int* fd;
     std::string* into;
     bool slow;
   };
-  const std::vector<Stream> streams = {
-      {&output.readEnd, &result.output, options.readSlowly},
-      {&errors.readEnd, &result.errorOutput, false},
-      {&printerPipe.readEnd, &result.printed, options.readSlowly},
-  };
-  auto anyStreamOpen = [&] {
-    for (const Stream& stream : streams)
-      if (*stream.fd >= 0) return true;
-    return false;
-  };
-  while (anyStreamOpen() && now() < deadline) {
-    // The holds that the output and the time have let go.
-    while (nextHold < options.inputHolds.size() &&
-           inputWritten >= options.inputHolds[nextHold].offset) {
-      const InputHold& hold = options.inputHolds[nextHold];
-      if (holdReleasedAt < 0) {
-        std::size_t found = result.output.find(hold.afterOutput, holdSearchFrom);
-        if (found == std::string::npos) break;
-        holdSearchFrom = found + hold.afterOutput.size();
-        holdReleasedAt = now() + hold.delayMilliseconds;
-      }
-      if (now() < holdReleasedAt) break;
-      holdReleasedAt = -1;
-      ++nextHold;
-    }
-    const std::size_t writeLimit = nextHold < options.inputHolds.size()
-                                       ? options.inputHolds[nextHold].offset
-                                       : options.input.size();
-    if (inputWriter >= 0 && inputWritten == options.input.size()) {
-      if (!socketInput || result.output.find(options.inputFailsAfter) != std::string::npos)
-        closeIfOpen(inputWriter);
-    }
+  const std::vector<Stream> streams_;
+  const bool readSlowly_;
+  Milliseconds nextSlowRead_;
+  bool slowReadDue_ = false;
+  bool slowReadDone_ = false;
+};
 
-    Milliseconds wakeUp = deadline;
-    if (holdReleasedAt >= 0 && holdReleasedAt < wakeUp) wakeUp = holdReleasedAt;
-    const bool slowReadDue = now() >= nextSlowRead;
-    if (options.readSlowly && !slowReadDue && nextSlowRead < wakeUp) wakeUp = nextSlowRead;
+// Feeds the input and collects the output until every stream the program writes has
+// ended or the deadline has come, then closes the test's ends.
+void exchangeWithProgram(const RunOptions& options, RunDescriptors& descriptors,
+                         RunResult& result, Milliseconds deadline) {
+  InputFeeder input(options, descriptors.inputWriter);
+  OutputCollector output(descriptors, result, options.readSlowly);
+  while (output.anyOpen() && now() < deadline) {
+    input.update(result.output);
     std::vector<pollfd> watched;
-    for (const Stream& stream : streams)
-      if (*stream.fd >= 0 && (!stream.slow || slowReadDue))
-        watched.push_back({*stream.fd, POLLIN, 0});
-    if (inputWriter >= 0 && inputWritten < writeLimit)
-      watched.push_back({inputWriter, POLLOUT, 0});
+    const Milliseconds wakeUp = output.watch(watched, input.wakeUp(deadline));
+    input.watch(watched);
     if (poll(watched.data(), watched.size(), millisecondsUntil(wakeUp)) < 0 && errno != EINTR)
       fail("poll");
-    bool slowReadDone = false;
     for (const pollfd& entry : watched) {
-      if (entry.revents == 0) continue;
-      if (entry.fd == inputWriter) {
-        ssize_t count = write(inputWriter, options.input.data() + inputWritten,
-                              writeLimit - inputWritten);
-        if (count > 0) inputWritten += static_cast<std::size_t>(count);
-        // A program that has stopped reading gives EPIPE: the rest is not wanted.
-        if (count < 0 && errno != EAGAIN && errno != EINTR) {
-          closeIfOpen(inputWriter);
-          inputWritten = options.input.size();
-        }
-        continue;
-      }
-      for (const Stream& stream : streams) {
-        if (entry.fd != *stream.fd) continue;
-        if (!stream.slow) {
-          if (!drain(*stream.fd, *stream.into)) closeIfOpen(*stream.fd);
-          break;
-        }
-        char buffer[slowReadSize];
-        ssize_t count = read(*stream.fd, buffer, sizeof buffer);
-        if (count > 0) {
-          stream.into->append(buffer, static_cast<std::size_t>(count));
-          slowReadDone = true;
-        } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-          closeIfOpen(*stream.fd);
-        }
-        break;
-      }
+      if (entry.revents != 0 && !input.write(entry)) output.read(entry);
     }
-    if (slowReadDone) nextSlowRead = now() + slowReadInterval;
+    output.scheduleSlowReads();
   }
-  closeIfOpen(inputWriter);
-  for (const Stream& stream : streams) closeIfOpen(*stream.fd);
+  input.close();
+  output.close();
+}
 
+// Waits for the program's end (killing it at the deadline) and completes the result:
+// its status and CPU time, and the bytes of the files it wrote.
+void finishRun(pid_t pid, Milliseconds deadline, const RunOptions& options,
+               const TemporaryDirectory& scratch, RunResult& result) {
   Reaped reaped = reap(pid, deadline);
   takeStatus(result, reaped.status);
   result.cpuSeconds = reaped.cpuSeconds;
@@ -477,151 +573,221 @@ RunResult runProgram(const RunOptions& options) {
   }
   if (options.printerFile && !options.printerPipe) result.printed = scratch.readFile("printer");
   if (options.outputFile) result.output = scratch.readFile("output");
+}
+
+}  // namespace
+
+RunResult runProgram(const RunOptions& options) {
+  ignoreBrokenPipes();
+  TemporaryDirectory scratch;
+  Environment environment(options.environment, scratch.makeDirectory("empty-path"),
+                          options.withoutPath);
+  RunDescriptors descriptors;
+  openInput(options, scratch, descriptors);
+  openOutputs(options, scratch, descriptors);
+  const pid_t pid = startProgram(options, descriptors, scratch, environment);
+  RunResult result;
+  const Milliseconds deadline = now() + runTimeLimit;
+  exchangeWithProgram(options, descriptors, result, deadline);
+  finishRun(pid, deadline, options, scratch, result);
   return result;
 }
 
-TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps,
-                             const TerminalOptions& options) {
-  ignoreBrokenPipes();
-  TemporaryDirectory scratch;
+namespace {
+
+// The options' variables, and LC_ALL set to the options' locale unless they name a
+// locale themselves.
+std::vector<std::pair<std::string, std::string>> terminalVariables(
+    const TerminalOptions& options) {
   std::vector<std::pair<std::string, std::string>> variables = options.environment;
   const bool localeNamed = std::any_of(variables.begin(), variables.end(), [](const auto& variable) {
     return variable.first == "LC_ALL" || variable.first == "LC_CTYPE" || variable.first == "LANG";
   });
   if (!localeNamed && !options.locale.empty()) variables.emplace_back("LC_ALL", options.locale);
-  Environment environment(variables, scratch.makeDirectory("empty-path"), options.withoutPath);
+  return variables;
+}
+
+// The child's part at the terminal's slave side, between forkpty and exec: the
+// signals, the line discipline, the descriptors other than the terminal and the
+// working directory of the run, then the program.
+[[noreturn]] void becomeProgramAtTerminal(const TerminalOptions& options, int inputFile,
+                                          int errorWriter, const char* binary,
+                                          Environment& environment) {
+  resetSignalsInChild();
+  if (options.hangupIgnored) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGHUP, &ignore, nullptr);
+  }
+  keepTerminalOutputRaw();
+  if (options.lineDiscipline != TerminalOptions::LineDiscipline::Canonical) {
+    termios settings;
+    if (tcgetattr(0, &settings) == 0) {
+      if (options.lineDiscipline == TerminalOptions::LineDiscipline::Raw) cfmakeraw(&settings);
+      else settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+      tcsetattr(0, TCSANOW, &settings);
+    }
+  }
+  if (inputFile >= 0) dup2(inputFile, 0);
+  if (!options.errorsAtTerminal) dup2(errorWriter, 2);
+  close(3);
+  close(4);
+  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
+    _exit(126);
+  char* arguments[] = {const_cast<char*>(binary), nullptr};
+  execve(binary, arguments, environment.pointers.data());
+  _exit(127);
+}
+
+// The test's ends of a run at the terminal (-1: closed).
+struct TerminalEnds {
+  int master = -1;
+  // A second descriptor of the master side, through which the terminal's settings
+  // are read once the program has ended, however early the master side met its end.
+  int settingsSide = -1;
+  int errorReader = -1;
+};
+
+// Starts the program at a new pseudo-terminal and gives the test's ends, non-blocking.
+pid_t startAtTerminal(const TerminalOptions& options, const TemporaryDirectory& scratch,
+                      Environment& environment, TerminalEnds& ends) {
   Pipe errors = makePipe();
   int inputFile = -1;
   if (options.inputFile) {
     inputFile = highDescriptor(
         open(scratch.writeFile("input", *options.inputFile).c_str(), O_RDONLY | O_CLOEXEC));
   }
-  const char* directory =
-      options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
   const char* binary = programPath();
-  char* arguments[] = {const_cast<char*>(binary), nullptr};
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
-
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) fail("forkpty");
-  if (pid == 0) {
-    resetSignalsInChild();
-    if (options.hangupIgnored) {
-      struct sigaction ignore {};
-      ignore.sa_handler = SIG_IGN;
-      sigemptyset(&ignore.sa_mask);
-      sigaction(SIGHUP, &ignore, nullptr);
-    }
-    keepTerminalOutputRaw();
-    if (options.lineDiscipline != TerminalOptions::LineDiscipline::Canonical) {
-      termios settings;
-      if (tcgetattr(0, &settings) == 0) {
-        if (options.lineDiscipline == TerminalOptions::LineDiscipline::Raw) cfmakeraw(&settings);
-        else settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-        tcsetattr(0, TCSANOW, &settings);
-      }
-    }
-    if (inputFile >= 0) dup2(inputFile, 0);
-    if (!options.errorsAtTerminal) dup2(errors.writeEnd, 2);
-    close(3);
-    close(4);
-    if (directory != nullptr && chdir(directory) != 0) _exit(126);
-    execve(binary, arguments, environment.pointers.data());
-    _exit(127);
-  }
-  master = highDescriptor(master);
-  // The terminal's settings are read through a side of its own once the program has
-  // ended, however early the master side met its end.
-  int settingsSide = fcntl(master, F_DUPFD_CLOEXEC, 10);
+  if (pid == 0) becomeProgramAtTerminal(options, inputFile, errors.writeEnd, binary, environment);
+  ends.master = highDescriptor(master);
+  ends.settingsSide = fcntl(ends.master, F_DUPFD_CLOEXEC, 10);
+  ends.errorReader = errors.readEnd;
   closeIfOpen(inputFile);
   closeIfOpen(errors.writeEnd);
-  setNonBlocking(master);
-  setNonBlocking(errors.readEnd);
+  setNonBlocking(ends.master);
+  setNonBlocking(ends.errorReader);
+  return pid;
+}
 
-  TerminalResult result;
-  auto deadline = now() + runTimeLimit;
-  // Reads whatever comes within the wait (in milliseconds); false once both
-  // streams have ended.
-  auto readFor = [&](int waitMilliseconds) {
+// The test at the terminal's master side: reads what the terminal and the error pipe
+// give into the result, waits for texts and types.
+class TerminalSession {
+ public:
+  TerminalSession(TerminalEnds& ends, TerminalResult& result, Milliseconds deadline)
+      : ends_(ends), result_(result), deadline_(deadline) {}
+
+  // Reads whatever comes within the wait (in milliseconds); false once both streams
+  // have ended.
+  bool readFor(int waitMilliseconds) {
     std::vector<pollfd> watched;
-    if (master >= 0) watched.push_back({master, POLLIN, 0});
-    if (errors.readEnd >= 0) watched.push_back({errors.readEnd, POLLIN, 0});
+    if (ends_.master >= 0) watched.push_back({ends_.master, POLLIN, 0});
+    if (ends_.errorReader >= 0) watched.push_back({ends_.errorReader, POLLIN, 0});
     if (watched.empty()) return false;
     if (poll(watched.data(), watched.size(), waitMilliseconds) < 0 && errno != EINTR)
       fail("poll");
     for (const pollfd& entry : watched) {
       if (entry.revents == 0) continue;
-      if (entry.fd == master) {
-        if (!drain(master, result.output)) closeIfOpen(master);
-      } else if (!drain(errors.readEnd, result.errorOutput)) {
-        closeIfOpen(errors.readEnd);
+      if (entry.fd == ends_.master) {
+        if (!drain(ends_.master, result_.output)) closeIfOpen(ends_.master);
+      } else if (!drain(ends_.errorReader, result_.errorOutput)) {
+        closeIfOpen(ends_.errorReader);
       }
     }
-    return master >= 0 || errors.readEnd >= 0;
-  };
+    return ends_.master >= 0 || ends_.errorReader >= 0;
+  }
 
-  std::size_t searchFrom = 0;
-  bool lost = false;
-  for (const TerminalStep& step : steps) {
+  // Reads until the output from `searchFrom` on holds `text`, and gives the offset
+  // just after it; npos when the terminal ended or the deadline came first.
+  std::size_t waitFor(const std::string& text, std::size_t searchFrom) {
     std::size_t found;
-    while ((found = result.output.find(step.expect, searchFrom)) == std::string::npos) {
-      if (master < 0 || now() >= deadline) {
-        lost = true;
+    while ((found = result_.output.find(text, searchFrom)) == std::string::npos) {
+      if (ends_.master < 0 || now() >= deadline_) return std::string::npos;
+      readFor(millisecondsUntil(deadline_));
+    }
+    return found + text.size();
+  }
+
+  // Reads until the terminal has been silent for settleTime.
+  void settle() {
+    for (std::size_t seen = result_.output.size();;) {
+      if (!readFor(settleTime) || result_.output.size() == seen) break;
+      seen = result_.output.size();
+    }
+  }
+
+  // Types the text at once, or key by key a few milliseconds apart, where each key is
+  // a character: a UTF-8 lead byte and the bytes that continue it.
+  void type(const std::string& text, bool keyByKey) {
+    if (ends_.master < 0 || text.empty()) return;
+    std::size_t typed = 0;
+    while (typed < text.size()) {
+      std::size_t key = text.size() - typed;
+      if (keyByKey) {
+        key = 1;
+        while (typed + key < text.size() &&
+               (static_cast<unsigned char>(text[typed + key]) & 0xC0) == 0x80)
+          ++key;
+      }
+      if (write(ends_.master, text.data() + typed, key) != static_cast<ssize_t>(key)) {
+        ADD_FAILURE() << "could not type \"" << testing_support::escapeBytes(text) << "\"";
         break;
       }
-      readFor(millisecondsUntil(deadline));
+      typed += key;
+      if (keyByKey) readFor(3);
     }
-    if (lost) {
-      ADD_FAILURE() << "the terminal never showed \"" << testing_support::escapeBytes(step.expect)
-                    << "\"; the output after the previous step: "
-                    << testing_support::escapeBytes(result.output.substr(searchFrom));
-      break;
-    }
-    searchFrom = found + step.expect.size();
-    for (std::size_t seen = result.output.size();;) {
-      if (!readFor(settleTime) || result.output.size() == seen) break;
-      seen = result.output.size();
-    }
-    if (master >= 0 && !step.send.empty()) {
-      // Each key a character: a UTF-8 lead byte and the bytes that continue it.
-      std::size_t typed = 0;
-      while (typed < step.send.size()) {
-        std::size_t key = step.send.size() - typed;
-        if (options.keyByKey) {
-          key = 1;
-          while (typed + key < step.send.size() &&
-                 (static_cast<unsigned char>(step.send[typed + key]) & 0xC0) == 0x80)
-            ++key;
-        }
-        if (write(master, step.send.data() + typed, key) != static_cast<ssize_t>(key)) {
-          ADD_FAILURE() << "could not type \"" << testing_support::escapeBytes(step.send) << "\"";
-          break;
-        }
-        typed += key;
-        if (options.keyByKey) readFor(3);
+  }
+
+  // Goes through the steps; false, with the test failed, when a step's text did not
+  // come.
+  bool goThrough(const std::vector<TerminalStep>& steps, bool keyByKey) {
+    std::size_t searchFrom = 0;
+    for (const TerminalStep& step : steps) {
+      const std::size_t after = waitFor(step.expect, searchFrom);
+      if (after == std::string::npos) {
+        ADD_FAILURE() << "the terminal never showed \"" << testing_support::escapeBytes(step.expect)
+                      << "\"; the output after the previous step: "
+                      << testing_support::escapeBytes(result_.output.substr(searchFrom));
+        return false;
       }
+      searchFrom = after;
+      settle();
+      type(step.send, keyByKey);
     }
+    return true;
   }
-  if (lost) {
-    kill(pid, SIGKILL);
-    result.timedOut = true;
+
+  // Reads until both streams have ended or the deadline has come, then closes the
+  // master side and the error pipe.
+  void readToTheEnd() {
+    while (now() < deadline_ && readFor(millisecondsUntil(deadline_))) {
+    }
+    closeIfOpen(ends_.master);
+    closeIfOpen(ends_.errorReader);
   }
-  if (options.hangUpAfterSteps) {
-    closeIfOpen(master);
-    closeIfOpen(settingsSide);
-  }
-  while (now() < deadline && readFor(millisecondsUntil(deadline))) {
-  }
-  closeIfOpen(master);
-  closeIfOpen(errors.readEnd);
+
+ private:
+  TerminalEnds& ends_;
+  TerminalResult& result_;
+  const Milliseconds deadline_;
+};
+
+// Waits for the program's end (killing it at the deadline) and completes the result:
+// the terminal's settings, the status and the CPU time. `lost`: a step's text did not
+// come, which has already failed the test.
+void finishAtTerminal(pid_t pid, Milliseconds deadline, bool lost, TerminalEnds& ends,
+                      TerminalResult& result) {
   Reaped reaped = reap(pid, deadline);
-  if (settingsSide >= 0) {
+  if (ends.settingsSide >= 0) {
     termios settings;
-    if (tcgetattr(settingsSide, &settings) == 0) result.settingsAtEnd = settings;
-    close(settingsSide);
+    if (tcgetattr(ends.settingsSide, &settings) == 0) result.settingsAtEnd = settings;
+    closeIfOpen(ends.settingsSide);
   }
   takeStatus(result, reaped.status);
   result.cpuSeconds = reaped.cpuSeconds;
@@ -630,6 +796,32 @@ TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps,
     ADD_FAILURE() << "the program did not end within the time limit and was killed; "
                   << "its output: " << testing_support::escapeBytes(result.output);
   }
+}
+
+}  // namespace
+
+TerminalResult runAtTerminal(const std::vector<TerminalStep>& steps,
+                             const TerminalOptions& options) {
+  ignoreBrokenPipes();
+  TemporaryDirectory scratch;
+  Environment environment(terminalVariables(options), scratch.makeDirectory("empty-path"),
+                          options.withoutPath);
+  TerminalEnds ends;
+  const pid_t pid = startAtTerminal(options, scratch, environment, ends);
+  TerminalResult result;
+  const Milliseconds deadline = now() + runTimeLimit;
+  TerminalSession session(ends, result, deadline);
+  const bool lost = !session.goThrough(steps, options.keyByKey);
+  if (lost) {
+    kill(pid, SIGKILL);
+    result.timedOut = true;
+  }
+  if (options.hangUpAfterSteps) {
+    closeIfOpen(ends.master);
+    closeIfOpen(ends.settingsSide);
+  }
+  session.readToTheEnd();
+  finishAtTerminal(pid, deadline, lost, ends, result);
   return result;
 }
 
