@@ -50,14 +50,6 @@ void writeOut(int descriptor, std::string_view bytes) {
   }
 }
 
-bool isLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-bool isTrailByte(unsigned char byte) {
-  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
-}
-
 // Each character of a Shift-JIS text with its width: a double-byte character takes
 // two cells, any single byte (ASCII or half-width katakana) one. A lead byte without
 // its trail byte is one cell of its own (shown as U+FFFD), and the next byte is taken
@@ -70,7 +62,8 @@ std::string cellsOf(std::string_view cp932) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(cp932.data());
   std::size_t at = 0;
   while (at < cp932.size()) {
-    const bool pair = isLeadByte(bytes[at]) && at + 1 < cp932.size() && isTrailByte(bytes[at + 1]);
+    const bool pair = textio::isCp932LeadByte(bytes[at]) && at + 1 < cp932.size() &&
+                      textio::isCp932TrailByte(bytes[at + 1]);
     const std::size_t length = pair ? 2 : 1;
     std::size_t made = decoder.decode(bytes + at, length, character);
     made += decoder.flush(character + made);  // a lead byte alone is its own U+FFFD
