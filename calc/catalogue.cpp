@@ -16,9 +16,14 @@ float coefficientOf(std::int32_t number) {
 }
 
 void writeMaterialLine(textio::ChannelNumber channelNumber, std::int32_t number) {
+  const MaterialEntry* entry = findMaterial(number);
+  writeMaterialLine(channelNumber, entry != nullptr ? entry->reportName : std::string_view());
+}
+
+void writeMaterialLine(textio::ChannelNumber channelNumber, std::string_view name) {
   textio::writeLayout(textio::channelNamed(channelNumber), materialHeadLayout);
-  if (const MaterialEntry* entry = findMaterial(number))
-    textio::writeLayout(textio::channelNamed(channelNumber), entry->materialNameLayout);
+  if (!name.empty())
+    textio::writeLayout(textio::channelNamed(channelNumber), materialNameLayoutOf(name));
 }
 
 }  // namespace calc

@@ -15,6 +15,11 @@
 
 namespace calc {
 
+// The report's record of a material's name: in the field after twenty columns.
+constexpr std::array<textio::LayoutItem, 3> materialNameLayoutOf(std::string_view name) {
+  return {textio::TextItem{" "}, textio::SkipItem{20}, textio::TextItem{name}};
+}
+
 struct MaterialEntry {
   std::int32_t number;
   std::array<std::string_view, 2> screenRows;  // a second row may be empty
@@ -31,7 +36,7 @@ struct MaterialEntry {
         reportName(name),
         coefficient(value),
         coefficientText(valueText),
-        materialNameLayout{textio::TextItem{" "}, textio::SkipItem{20}, textio::TextItem{name}} {}
+        materialNameLayout(materialNameLayoutOf(name)) {}
 };
 
 // The coefficients are the single-precision values nearest to the decimals shown.
@@ -144,5 +149,7 @@ constexpr std::string_view coefficientText(const MaterialEntry& entry) { return 
 // The head record, then the name record of material 1..11 (none for other numbers),
 // on the channel that the channel number names.
 void writeMaterialLine(textio::ChannelNumber channelNumber, std::int32_t number);
+// The head record, then the name record of the name unless it is empty.
+void writeMaterialLine(textio::ChannelNumber channelNumber, std::string_view name);
 
 }  // namespace calc

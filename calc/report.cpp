@@ -7,29 +7,32 @@
 
 namespace calc {
 
-void writeReportRecords(textio::ChannelNumber channelNumber, const CalcState& state) {
+void writeReportRecords(textio::ChannelNumber channelNumber, std::string_view materialName,
+                        const ExpansionConditions& conditions, const ExpansionResults& results) {
   textio::Channel& channel = textio::channelNamed(channelNumber);
   textio::writeLayout(channel, reportHeaderLayout);
-  writeMaterialLine(channelNumber, state.materialNo);
-  const float conditions[] = {state.baseTemperature, state.baseLength};
-  textio::writeLayout(channel, conditionsLayout, conditions);
-  const float results[] = {state.maxTemperature, state.hotLength, state.elongation};
-  textio::writeLayout(channel, resultsLayout, results);
+  writeMaterialLine(channelNumber, materialName);
+  const float conditionValues[] = {conditions.baseTemperature, conditions.baseLength};
+  textio::writeLayout(channel, conditionsLayout, conditionValues);
+  const float resultValues[] = {conditions.maxTemperature, results.hotLength, results.elongation};
+  textio::writeLayout(channel, resultsLayout, resultValues);
 }
 
-void writeReport(CalcState& state) {
-  if (state.printChoice == 1) {
-    state.reportChannel = textio::ChannelNumber::printer;
-    textio::connectPrinter(state.reportChannel);
+void writeReport(const CalcState& state) {
+  const textio::ChannelNumber reportChannel =
+      state.printChoice == 1 ? textio::ChannelNumber::printer : textio::ChannelNumber::console;
+  if (reportChannel == textio::ChannelNumber::printer) {
+    textio::connectPrinter(reportChannel);
     writeBlankLine();
     textio::writeFreeForm(textio::console, paperMessageText);
     textio::pause();
   } else {
-    state.reportChannel = textio::ChannelNumber::console;
     clearScreen();
   }
-  writeReportRecords(state.reportChannel, state);
-  textio::releaseChannel(state.reportChannel);
+  const MaterialEntry* material = findMaterial(state.materialNo);
+  writeReportRecords(reportChannel, material != nullptr ? material->reportName : std::string_view(),
+                     conditionsOf(state), resultsOf(state));
+  textio::releaseChannel(reportChannel);
   if (state.printChoice == 2) {
     writeBlankLine();
     textio::pause();

@@ -41,12 +41,14 @@ inline constexpr textio::LayoutItem resultsLayout[] = {
 };
 
 // The report's thirteen records (header, material line, conditions, results) on the
-// channel that the channel number names, as writeMaterialLine takes it.
-void writeReportRecords(textio::ChannelNumber channelNumber, const CalcState& state);
+// channel that the channel number names, the material line as writeMaterialLine
+// writes it for the name.
+void writeReportRecords(textio::ChannelNumber channelNumber, std::string_view materialName,
+                        const ExpansionConditions& conditions, const ExpansionResults& results);
 
-// Writes the report on the channel that printChoice selects, with the paper message
-// and pause before a printed one and the pause after one on the screen. Sets
-// reportChannel; leaves the console free for the next screen.
-void writeReport(CalcState& state);
+// Writes the report of the state's calculation on the channel that printChoice
+// selects, with the paper message and pause before a printed one and the pause after
+// one on the screen; leaves the console free for the next screen.
+void writeReport(const CalcState& state);
 
 }  // namespace calc

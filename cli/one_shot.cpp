@@ -61,9 +61,7 @@ ChartFrame frameOf(const Request& request, const std::vector<Material>& material
     highestTemperature = *high;
   }
   auto elongationAt = [&](const Material& entry, float temperature) {
-    calc::CalcState state = rowState(request, entry, temperature);
-    calc::computeExpansion(state);
-    return state.elongation;
+    return calc::expansionOf(rowConditions(request, entry, temperature)).elongation;
   };
   float lowestElongation = 0, highestElongation = 0;
   for (const Material& entry : materials) {
@@ -88,9 +86,8 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
   std::optional<DecimalRange> range = request.maxTemperatures.range;
   for (const Material& entry : materials) {
     auto writeRow = [&](float temperature) {
-      calc::CalcState state = rowState(request, entry, temperature);
-      calc::computeExpansion(state);
-      writer.row(entry, state);
+      const calc::ExpansionConditions conditions = rowConditions(request, entry, temperature);
+      writer.row(entry, conditions, calc::expansionOf(conditions));
     };
     if (range) {
       writeRow(range->firstFloat());

@@ -204,12 +204,13 @@ PdfWriter::~PdfWriter() {
   if (before_ != nullptr) textio::usePlatform(*before_);
 }
 
-void PdfWriter::row(const Material& material, const calc::CalcState& state) {
+void PdfWriter::row(const Material& material, const calc::ExpansionConditions& conditions,
+                    const calc::ExpansionResults& results) {
   // Each report is printed as the dialogue prints one; a form feed between two.
   if (!first_) filter_.feed("\f", out_);
   first_ = false;
   textio::connectPrinter(textio::ChannelNumber::printer);
-  writeReportOf(textio::ChannelNumber::printer, material, state);
+  writeReportOf(textio::ChannelNumber::printer, material, conditions, results);
   textio::releaseChannel(textio::ChannelNumber::printer);
 }
 

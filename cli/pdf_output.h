@@ -57,7 +57,8 @@ class PdfWriter final : public TableWriter {
   PdfWriter(const PdfWriter&) = delete;
   PdfWriter& operator=(const PdfWriter&) = delete;
   ~PdfWriter() override;
-  void row(const Material& material, const calc::CalcState& state) override;
+  void row(const Material& material, const calc::ExpansionConditions& conditions,
+           const calc::ExpansionResults& results) override;
   void finish() override;
 
  private:

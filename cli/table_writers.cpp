@@ -205,37 +205,26 @@ std::vector<Material> materialsOf(const Request& request) {
   return materials;
 }
 
-calc::CalcState rowState(const Request& request, const Material& material, float maxTemperature) {
-  calc::CalcState state{};
-  state.baseTemperature = request.baseTemperature;
-  state.baseLength = request.baseLength;
-  state.materialNo = material.number;
-  state.coefficient = material.coefficient;
-  state.maxTemperature = maxTemperature;
-  return state;
+calc::ExpansionConditions rowConditions(const Request& request, const Material& material,
+                                        float maxTemperature) {
+  return {material.coefficient, request.baseTemperature, request.baseLength, maxTemperature};
 }
 
 void writeReportOf(textio::ChannelNumber channelNumber, const Material& material,
-                   const calc::CalcState& state) {
+                   const calc::ExpansionConditions& conditions,
+                   const calc::ExpansionResults& results) {
   if (!material.own()) {
-    calc::writeReportRecords(channelNumber, state);
+    calc::writeReportRecords(channelNumber, material.reportName, conditions, results);
     return;
   }
-  textio::Channel& channel = textio::channelNamed(channelNumber);
-  textio::writeLayout(channel, calc::reportHeaderLayout);
-  calc::writeMaterialLine(channelNumber, 0);  // the head record alone
   const std::string named = material.reportName + "( " + material.coefficientText + " )";
-  const textio::LayoutItem nameLayout[] = {textio::TextItem{" "}, textio::SkipItem{20},
-                                           textio::TextItem{named}};
-  textio::writeLayout(channel, nameLayout);
-  const float conditions[] = {state.baseTemperature, state.baseLength};
-  textio::writeLayout(channel, calc::conditionsLayout, conditions);
-  const float results[] = {state.maxTemperature, state.hotLength, state.elongation};
-  textio::writeLayout(channel, calc::resultsLayout, results);
+  calc::writeReportRecords(channelNumber, named, conditions, results);
 }
 
-std::string_view RowLead::of(const Material& material, const calc::CalcState& state) {
-  const float figures[3] = {state.coefficient, state.baseTemperature, state.baseLength};
+std::string_view RowLead::of(const Material& material,
+                             const calc::ExpansionConditions& conditions) {
+  const float figures[3] = {conditions.coefficient, conditions.baseTemperature,
+                            conditions.baseLength};
   // The bits are compared on purpose: -0 and 0 print apart.
   if (!text_.empty() && key_ == material.key &&
       // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison,cert-exp42-c,cert-flp37-c)
@@ -269,40 +258,44 @@ char* textAt(char* text, std::string_view bytes) {
   return text + bytes.size();
 }
 
-char* csvFiguresAt(char* text, const calc::CalcState& state) {
-  text = numberTextAt(text, state.maxTemperature);
+char* csvFiguresAt(char* text, const calc::ExpansionConditions& conditions,
+                   const calc::ExpansionResults& results) {
+  text = numberTextAt(text, conditions.maxTemperature);
   *text++ = ',';
-  text = numberTextAt(text, state.hotLength);
+  text = numberTextAt(text, results.hotLength);
   *text++ = ',';
-  text = numberTextAt(text, state.elongation);
+  text = numberTextAt(text, results.elongation);
   *text++ = '\n';
   return text;
 }
 
-char* jsonFiguresAt(char* text, const calc::CalcState& state) {
-  text = numberTextAt(text, state.maxTemperature);
+char* jsonFiguresAt(char* text, const calc::ExpansionConditions& conditions,
+                    const calc::ExpansionResults& results) {
+  text = numberTextAt(text, conditions.maxTemperature);
   text = textAt(text, ",\"length_mm\":");
-  text = numberTextAt(text, state.hotLength);
+  text = numberTextAt(text, results.hotLength);
   text = textAt(text, ",\"elongation_mm\":");
-  text = numberTextAt(text, state.elongation);
+  text = numberTextAt(text, results.elongation);
   *text++ = '}';
   return text;
 }
 
-void CsvWriter::row(const Material& material, const calc::CalcState& state) {
-  out_.append(lead_.of(material, state));
-  out_.written(csvFiguresAt(out_.room(rowFiguresRoom), state));
+void CsvWriter::row(const Material& material, const calc::ExpansionConditions& conditions,
+                    const calc::ExpansionResults& results) {
+  out_.append(lead_.of(material, conditions));
+  out_.written(csvFiguresAt(out_.room(rowFiguresRoom), conditions, results));
 }
 
 void CsvWriter::finish() { out_.flush(); }
 
 JsonWriter::JsonWriter(RawOutput& out) : out_(out) { out_.append("[\n"); }
 
-void JsonWriter::row(const Material& material, const calc::CalcState& state) {
+void JsonWriter::row(const Material& material, const calc::ExpansionConditions& conditions,
+                     const calc::ExpansionResults& results) {
   if (!first_) out_.append(jsonRowSeparator);
   first_ = false;
-  out_.append(lead_.of(material, state));
-  out_.written(jsonFiguresAt(out_.room(rowFiguresRoom), state));
+  out_.append(lead_.of(material, conditions));
+  out_.written(jsonFiguresAt(out_.room(rowFiguresRoom), conditions, results));
 }
 
 void JsonWriter::finish() {
@@ -310,10 +303,11 @@ void JsonWriter::finish() {
   out_.flush();
 }
 
-void ReportWriter::row(const Material& material, const calc::CalcState& state) {
+void ReportWriter::row(const Material& material, const calc::ExpansionConditions& conditions,
+                       const calc::ExpansionResults& results) {
   if (!first_) calc::writeBlankLine();
   first_ = false;
-  writeReportOf(textio::ChannelNumber::console, material, state);
+  writeReportOf(textio::ChannelNumber::console, material, conditions, results);
 }
 
 void ReportWriter::finish() { textio::releaseChannel(textio::ChannelNumber::console); }

@@ -22,7 +22,10 @@ PdfWriter::PdfWriter(textio::Platform& raw, RawOutput& out) : raw_(raw), out_(ou
 
 PdfWriter::~PdfWriter() = default;
 
-void PdfWriter::row(const Material&, const calc::CalcState&) { std::abort(); }
+void PdfWriter::row(const Material&, const calc::ExpansionConditions&,
+                    const calc::ExpansionResults&) {
+  std::abort();
+}
 
 void PdfWriter::finish() { std::abort(); }
 
