@@ -180,7 +180,8 @@ bool isExecutableFile(const std::string& path) {
 
 }  // namespace
 
-PdfWriter::PdfWriter(textio::Platform& raw, RawOutput& out) : raw_(raw), out_(out) {
+PdfWriter::PdfWriter(textio::Platform& raw, RawOutput& out, const calc::Texts& texts)
+    : raw_(raw), out_(out), texts_(texts) {
   if (raw.isCharacterDevice(textio::standardOutput))
     endWithMessage(raw,
                    "-f pdf does not write a PDF to a terminal; send standard output to a file "
@@ -210,7 +211,7 @@ void PdfWriter::row(const Material& material, const calc::ExpansionConditions& c
   if (!first_) filter_.feed("\f", out_);
   first_ = false;
   textio::connectPrinter(textio::ChannelNumber::printer);
-  writeReportOf(textio::ChannelNumber::printer, material, conditions, results);
+  writeReportOf(texts_, textio::ChannelNumber::printer, material, conditions, results);
   textio::releaseChannel(textio::ChannelNumber::printer);
 }
 

@@ -410,7 +410,7 @@ std::vector<std::vector<std::int32_t>> coincidingLines(const std::vector<ChartLi
 }
 
 std::string keyLabel(std::int32_t key) {
-  constexpr auto catalogued = static_cast<std::int32_t>(std::tuple_size_v<calc::MaterialCatalogue>);
+  constexpr std::int32_t catalogued = calc::lastMaterial;
   return key > catalogued ? "a" + std::to_string(key - catalogued) : std::to_string(key);
 }
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "calc/report.h"
@@ -188,17 +187,17 @@ Material catalogueMaterial(const calc::MaterialEntry& entry) {
 
 Material ownMaterial(const OwnMaterial& material, std::int32_t n) {
   return {0,
-          static_cast<std::int32_t>(std::tuple_size_v<calc::MaterialCatalogue>) + n,
+          calc::lastMaterial + n,
           material.coefficient,
           material.name,
           shiftJisName(material.name).value_or(std::string()),
           material.coefficientText};
 }
 
-std::vector<Material> materialsOf(const Request& request) {
+std::vector<Material> materialsOf(const calc::Texts& texts, const Request& request) {
   std::vector<Material> materials;
   for (std::int32_t number : request.materials)
-    materials.push_back(catalogueMaterial(*calc::findMaterial(number)));
+    materials.push_back(catalogueMaterial(*texts.material(number)));
   std::int32_t n = 0;
   for (const OwnMaterial& material : request.ownMaterials)
     materials.push_back(ownMaterial(material, ++n));
@@ -210,15 +209,15 @@ calc::ExpansionConditions rowConditions(const Request& request, const Material& 
   return {material.coefficient, request.baseTemperature, request.baseLength, maxTemperature};
 }
 
-void writeReportOf(textio::ChannelNumber channelNumber, const Material& material,
-                   const calc::ExpansionConditions& conditions,
+void writeReportOf(const calc::Texts& texts, textio::ChannelNumber channelNumber,
+                   const Material& material, const calc::ExpansionConditions& conditions,
                    const calc::ExpansionResults& results) {
   if (!material.own()) {
-    calc::writeReportRecords(channelNumber, material.reportName, conditions, results);
+    calc::writeReportRecords(texts, channelNumber, material.reportName, conditions, results);
     return;
   }
   const std::string named = material.reportName + "( " + material.coefficientText + " )";
-  calc::writeReportRecords(channelNumber, named, conditions, results);
+  calc::writeReportRecords(texts, channelNumber, named, conditions, results);
 }
 
 std::string_view RowLead::of(const Material& material,
@@ -307,19 +306,19 @@ void ReportWriter::row(const Material& material, const calc::ExpansionConditions
                        const calc::ExpansionResults& results) {
   if (!first_) calc::writeBlankLine();
   first_ = false;
-  writeReportOf(textio::ChannelNumber::console, material, conditions, results);
+  writeReportOf(texts_, textio::ChannelNumber::console, material, conditions, results);
 }
 
 void ReportWriter::finish() { textio::releaseChannel(textio::ChannelNumber::console); }
 
-void writeMaterialsText() {
-  textio::writeLayout(textio::console, calc::catalogueLayout);
+void writeMaterialsText(const calc::Texts& texts) {
+  textio::writeLayout(textio::console, texts.catalogueLayout);
   textio::releaseChannel(textio::ChannelNumber::console);
 }
 
-void writeMaterialsCsv(RawOutput& out) {
+void writeMaterialsCsv(const calc::Texts& texts, RawOutput& out) {
   out.append("material,name,coefficient,coefficient_text\n");
-  for (const calc::MaterialEntry& entry : calc::materialCatalogue) {
+  for (const calc::MaterialEntry& entry : texts.catalogue) {
     out.append(integerText(entry.number));
     out.append(',');
     out.append(csvField(nameInUtf8(entry)));
@@ -332,10 +331,10 @@ void writeMaterialsCsv(RawOutput& out) {
   out.flush();
 }
 
-void writeMaterialsJson(RawOutput& out) {
+void writeMaterialsJson(const calc::Texts& texts, RawOutput& out) {
   out.append("[\n");
   bool first = true;
-  for (const calc::MaterialEntry& entry : calc::materialCatalogue) {
+  for (const calc::MaterialEntry& entry : texts.catalogue) {
     if (!first) out.append(",\n");
     first = false;
     out.append("{\"material\":");

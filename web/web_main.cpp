@@ -30,6 +30,7 @@
 #include <variant>
 #include <vector>
 
+#include "calc/program_texts.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
 #include "cli/svg_chart.h"
@@ -152,12 +153,13 @@ class FormatRun {
   }
   const cli::Request& request = std::get<cli::Request>(csv);
   // A math failure at either end ends the run here, as it ends each format's run.
-  const cli::ChartFrame frame = cli::chartFrame(request);
+  const calc::Texts& texts = calc::programTexts;
+  const cli::ChartFrame frame = cli::chartFrame(texts, request);
   {
     page.writeTo(PagePlatform::Section::Csv);
     auto out = std::make_unique<cli::RawOutput>(page);
     cli::CsvWriter writer(*out);
-    cli::writeTable(request, writer);
+    cli::writeTable(texts, request, writer);
   }
   FormatRun svgRun(argc, argv, "svg");
   std::variant<cli::Request, cli::Refusal> svg = cli::parseArguments(svgRun.argc(), svgRun.argv());
@@ -167,15 +169,15 @@ class FormatRun {
     page.writeTo(PagePlatform::Section::Svg);
     auto out = std::make_unique<cli::RawOutput>(page);
     cli::SvgWriter writer(*out, frame);
-    cli::writeTable(std::get<cli::Request>(svg), writer);
+    cli::writeTable(texts, std::get<cli::Request>(svg), writer);
   }
   page.writeTo(PagePlatform::Section::Report);
   FormatRun reportRun(argc, argv, "report");
   std::variant<cli::Request, cli::Refusal> report =
       cli::parseArguments(reportRun.argc(), reportRun.argv());
   if (const cli::Request* reportRequest = std::get_if<cli::Request>(&report)) {
-    cli::ReportWriter writer;
-    cli::writeTable(*reportRequest, writer);
+    cli::ReportWriter writer(texts);
+    cli::writeTable(texts, *reportRequest, writer);
   }
   textio::endProgram(0);
 }

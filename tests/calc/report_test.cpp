@@ -7,6 +7,7 @@
 
 #include "calc/calculation.h"
 #include "calc/catalogue.h"
+#include "calc/program_texts.h"
 #include "records/channel.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_test.h"
@@ -40,15 +41,15 @@ class Report : public testing_support::ConsoleTest {
 TEST_F(Report, RecordsAloneOnEitherChannel) {
   const calc::CalcState state = firstExample(2);
   const std::string_view name = calc::findMaterial(1)->reportName;
-  calc::writeReportRecords(textio::ChannelNumber::console, name, calc::conditionsOf(state),
-                           calc::resultsOf(state));
+  calc::writeReportRecords(calc::programTexts, textio::ChannelNumber::console, name,
+                           calc::conditionsOf(state), calc::resultsOf(state));
   EXPECT_BYTES(reportRecords, standardOutputBytes());
   EXPECT_TRUE(textio::console.lineOpen);
 
   startConsole(false, false);
   textio::connectPrinter(textio::ChannelNumber::printer);
-  calc::writeReportRecords(textio::ChannelNumber::printer, name, calc::conditionsOf(state),
-                           calc::resultsOf(state));
+  calc::writeReportRecords(calc::programTexts, textio::ChannelNumber::printer, name,
+                           calc::conditionsOf(state), calc::resultsOf(state));
   textio::releaseChannel(textio::ChannelNumber::printer);
   EXPECT_BYTES("", standardOutputBytes());
   EXPECT_EQ(std::vector<std::string>{reportRecords + "\r\n"}, fake.printJobs());
@@ -57,7 +58,7 @@ TEST_F(Report, RecordsAloneOnEitherChannel) {
 TEST_F(Report, OnTheScreenFollowedByABlankLineAndThePause) {
   startSharedConsole();
   fake.addInput("\n");  // Enter at the pause
-  calc::writeReport(firstExample(2));
+  calc::writeReport(calc::programTexts, firstExample(2));
   // The console's line is closed: the clear-screen record has no advance, and the
   // first header record moves one line down.
   EXPECT_BYTES("\x1b[2J\r\n" + reportRecords + "\r\n\r\n" + pauseText, standardOutputBytes());
@@ -68,8 +69,8 @@ TEST_F(Report, OnTheScreenFollowedByABlankLineAndThePause) {
 TEST_F(Report, ToThePrinterAfterThePaperMessage) {
   fake.addInput("\n\n");  // Enter at each pause
   const calc::CalcState state = firstExample(1);
-  calc::writeReport(state);
-  calc::writeReport(state);  // a second report carries on below the first
+  calc::writeReport(calc::programTexts, state);
+  calc::writeReport(calc::programTexts, state);  // a second report carries on below the first
   const std::string paper = "\r\n" + e2e::paperMessageText + "\r\n" + pauseText;
   EXPECT_BYTES(paper + "\r\n" + paper, standardOutputBytes());
   ASSERT_EQ(fake.printJobs().size(), 2u);
