@@ -27,7 +27,7 @@ struct CalcState {
   std::int32_t printChoice;    // 1: printer, 2: screen
   float baseTemperature;       // degrees C
   float baseLength;            // mm
-  std::int32_t materialNo;     // 1..11
+  std::int32_t materialNo;     // 1..lastMaterial
   float coefficient;           // per degree C, from the catalogue
   float maxTemperature;        // degrees C
   float hotLength;             // mm, at the maximum temperature
