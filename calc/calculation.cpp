@@ -21,8 +21,7 @@ ExpansionResults expansionOf(const ExpansionConditions& conditions) {
 }
 
 void computeExpansion(CalcState& state) {
-  const ExpansionResults results = expansionOf(
-      {state.coefficient, state.baseTemperature, state.baseLength, state.maxTemperature});
+  const ExpansionResults results = expansionOf(conditionsOf(state));
   state.hotLength = results.hotLength;
   state.elongation = results.elongation;
 }

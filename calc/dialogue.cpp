@@ -39,17 +39,21 @@ enum class Step {
 // taken as it stands gets the input error message and the prompt again; from a file
 // or a pipe it ends the program with its failure report.
 template <typename Field, typename Target>
-void ask(textio::Layout prompt, Field field, Target& target) {
+void ask(const Texts& texts, textio::Layout prompt, Field field, Target& target) {
   for (;;) {
     textio::writeLayout(console, prompt);
     if (textio::readField(field, target, textio::OnFailure::AskAgainIfTyped) == 0) return;
-    textio::writeFreeForm(console, inputErrorText);
+    textio::writeFreeForm(console, texts.inputErrorText);
   }
 }
 
-void ask(textio::Layout prompt, float& target) { ask(prompt, quantityField, target); }
+void ask(const Texts& texts, textio::Layout prompt, float& target) {
+  ask(texts, prompt, quantityField, target);
+}
 
-void ask(textio::Layout prompt, std::int32_t& target) { ask(prompt, choiceField, target); }
+void ask(const Texts& texts, textio::Layout prompt, std::int32_t& target) {
+  ask(texts, prompt, choiceField, target);
+}
 
 bool inRange(std::int32_t value, std::int32_t lowest, std::int32_t highest) {
   return value >= lowest && value <= highest;
@@ -57,9 +61,9 @@ bool inRange(std::int32_t value, std::int32_t lowest, std::int32_t highest) {
 
 // The print question: the only answer whose failure the dialogue handles itself.
 // Gives the next step.
-Step askPrint(CalcState& state) {
-  textio::writeFreeForm(console, printQuestionText);
-  textio::writeLayout(console, printOptionsPrompt);
+Step askPrint(const Texts& texts, CalcState& state) {
+  textio::writeFreeForm(console, texts.printQuestionText);
+  textio::writeLayout(console, texts.printOptionsPrompt);
   int status = textio::readField(choiceField, state.printChoice,
                                  textio::OnFailure::ReturnStatusTakingTypedLinesWhole);
   if (status != 0) {
@@ -69,7 +73,7 @@ Step askPrint(CalcState& state) {
       textio::reportRunTimeFailure(textio::failure::endOfInput, textio::StatementWord::Read, "CON");
     if (status == textio::failure::readError)
       textio::reportRunTimeFailure(textio::failure::readError, textio::StatementWord::Read, "CON");
-    textio::writeFreeForm(console, inputErrorText);
+    textio::writeFreeForm(console, texts.inputErrorText);
     return Step::AskPrint;
   }
   return inRange(state.printChoice, 1, 2) ? Step::AskBaseTemperature : Step::AskPrint;
@@ -77,18 +81,17 @@ Step askPrint(CalcState& state) {
 
 // The material's number, first or as a change; an out-of-range number asks again
 // with the prompt alone.
-Step askMaterial(Step step, CalcState& state) {
+Step askMaterial(const Texts& texts, Step step, CalcState& state) {
   const bool first = step == Step::AskMaterial;
-  ask(first ? textio::Layout(materialPrompt) : textio::Layout(materialChangePrompt),
-      state.materialNo);
-  if (!inRange(state.materialNo, 1, 11)) return step;
+  ask(texts, first ? texts.materialPrompt : texts.materialChangePrompt, state.materialNo);
+  if (!inRange(state.materialNo, 1, lastMaterial)) return step;
   state.coefficient = coefficientOf(state.materialNo);
   return first ? Step::AskMaxTemperature : Step::Calculate;
 }
 
 // The after-report menu's answer; another number asks again with the prompt alone.
-Step askAfterChoice(CalcState& state) {
-  ask(afterMenuPrompt, state.afterChoice);
+Step askAfterChoice(const Texts& texts, CalcState& state) {
+  ask(texts, texts.afterMenuPrompt, state.afterChoice);
   if (state.afterChoice == 1) return Step::ChangeMenu;
   if (state.afterChoice == 2) return Step::Start;
   if (state.afterChoice == 3) textio::stop();
@@ -97,57 +100,57 @@ Step askAfterChoice(CalcState& state) {
 
 // The change menu's answer: the value to ask again; another number asks again with
 // the prompt alone.
-Step askChangeChoice(CalcState& state) {
+Step askChangeChoice(const Texts& texts, CalcState& state) {
   constexpr Step changes[] = {Step::ChangeBaseTemperature, Step::ChangeBaseLength,
                               Step::ChangeCatalogue, Step::ChangeMaxTemperature};
-  ask(changeMenuPrompt, state.changeChoice);
+  ask(texts, texts.changeMenuPrompt, state.changeChoice);
   if (!inRange(state.changeChoice, 1, 4)) return Step::AskChangeChoice;
   return changes[state.changeChoice - 1];
 }
 
 }  // namespace
 
-void runDialogue() {
+void runDialogue(const Texts& texts) {
   CalcState state{};
   Step step = Step::Start;
   for (;;) {
     switch (step) {
       case Step::Start:
         clearScreen();
-        textio::writeLayout(console, bannerLayout);
+        textio::writeLayout(console, texts.bannerLayout);
         step = Step::AskPrint;
         break;
       case Step::AskPrint:
-        step = askPrint(state);
+        step = askPrint(texts, state);
         break;
       // The first pass goes on to the next question; a change goes straight to the
       // calculation.
       case Step::AskBaseTemperature:
       case Step::ChangeBaseTemperature:
         writeBlankLine();
-        ask(baseTemperaturePrompt, state.baseTemperature);
+        ask(texts, texts.baseTemperaturePrompt, state.baseTemperature);
         step = step == Step::AskBaseTemperature ? Step::AskBaseLength : Step::Calculate;
         break;
       case Step::AskBaseLength:
       case Step::ChangeBaseLength:
         writeBlankLine();
-        ask(baseLengthPrompt, state.baseLength);
+        ask(texts, texts.baseLengthPrompt, state.baseLength);
         step = step == Step::AskBaseLength ? Step::ShowCatalogue : Step::Calculate;
         break;
       case Step::ShowCatalogue:
       case Step::ChangeCatalogue:
         clearScreen();
-        textio::writeLayout(console, catalogueLayout);
+        textio::writeLayout(console, texts.catalogueLayout);
         step = step == Step::ShowCatalogue ? Step::AskMaterial : Step::AskMaterialAgain;
         break;
       case Step::AskMaterial:
       case Step::AskMaterialAgain:
-        step = askMaterial(step, state);
+        step = askMaterial(texts, step, state);
         break;
       case Step::AskMaxTemperature:
       case Step::ChangeMaxTemperature:
         writeBlankLine();
-        ask(maxTemperaturePrompt, state.maxTemperature);
+        ask(texts, texts.maxTemperaturePrompt, state.maxTemperature);
         step = Step::Calculate;
         break;
       case Step::Calculate:
@@ -155,24 +158,24 @@ void runDialogue() {
         step = Step::Report;
         break;
       case Step::Report:
-        writeReport(state);
+        writeReport(texts, state);
         step = Step::AfterMenu;
         break;
       case Step::AfterMenu:
         clearScreen();
-        textio::writeLayout(console, afterMenuLayout);
+        textio::writeLayout(console, texts.afterMenuLayout);
         step = Step::AskAfterChoice;
         break;
       case Step::AskAfterChoice:
-        step = askAfterChoice(state);
+        step = askAfterChoice(texts, state);
         break;
       case Step::ChangeMenu:
         clearScreen();
-        textio::writeLayout(console, changeMenuLayout);
+        textio::writeLayout(console, texts.changeMenuLayout);
         step = Step::AskChangeChoice;
         break;
       case Step::AskChangeChoice:
-        step = askChangeChoice(state);
+        step = askChangeChoice(texts, state);
         break;
     }
   }

@@ -61,9 +61,7 @@ ChartFrame frameOf(const Request& request, const std::vector<Material>& material
     highestTemperature = *high;
   }
   auto elongationAt = [&](const Material& entry, float temperature) {
-    calc::CalcState state = rowState(request, entry, temperature);
-    calc::computeExpansion(state);
-    return state.elongation;
+    return calc::expansionOf(rowConditions(request, entry, temperature)).elongation;
   };
   float lowestElongation = 0, highestElongation = 0;
   for (const Material& entry : materials) {
@@ -88,9 +86,8 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
   std::optional<DecimalRange> range = request.maxTemperatures.range;
   for (const Material& entry : materials) {
     auto writeRow = [&](float temperature) {
-      calc::CalcState state = rowState(request, entry, temperature);
-      calc::computeExpansion(state);
-      writer.row(entry, state);
+      const calc::ExpansionConditions conditions = rowConditions(request, entry, temperature);
+      writer.row(entry, conditions, calc::expansionOf(conditions));
     };
     if (range) {
       writeRow(range->firstFloat());
@@ -103,7 +100,8 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
 }
 
 // Carries out a parsed request; never returns.
-[[noreturn]] void runRequest(const Request& request, textio::Platform& raw) {
+[[noreturn]] void runRequest(const Request& request, textio::Platform& raw,
+                             const calc::Texts& texts) {
   // The report and the material text reach standard output through the text layer.
   // One guard for the process, made again only when a new platform has been set.
   static std::optional<StandardOutputGuard> guard;
@@ -120,29 +118,29 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
       textio::endProcessOn(raw, 0);
     case Request::Action::ListMaterials: {
       if (request.format == Format::Text) {
-        writeMaterialsText();
+        writeMaterialsText(texts);
         textio::endProgram(0);
       }
       auto out = std::make_unique<RawOutput>(raw);
-      if (request.format == Format::Csv) writeMaterialsCsv(*out);
-      else writeMaterialsJson(*out);
+      if (request.format == Format::Csv) writeMaterialsCsv(texts, *out);
+      else writeMaterialsJson(texts, *out);
       textio::endProcessOn(raw, 0);
     }
     case Request::Action::Calculate:
       break;
   }
-  const std::vector<Material> materials = materialsOf(request);
+  const std::vector<Material> materials = materialsOf(texts, request);
   // Made for every format, before any row: a table with a result beyond single
   // precision has one at an end of its range, so it ends here, with nothing written.
   const ChartFrame frame = frameOf(request, materials);
   if (request.format == Format::Report) {
-    ReportWriter writer;
+    ReportWriter writer(texts);
     writeTable(request, materials, writer);
     textio::endProgram(0);
   }
   auto out = std::make_unique<RawOutput>(raw);
   if (request.format == Format::Pdf) {
-    PdfWriter writer(raw, *out);
+    PdfWriter writer(raw, *out, texts);
     writeTable(request, materials, writer);
     textio::endProcessOn(raw, 0);
   }
@@ -167,13 +165,15 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
 
 }  // namespace
 
-ChartFrame chartFrame(const Request& request) { return frameOf(request, materialsOf(request)); }
-
-void writeTable(const Request& request, TableWriter& writer) {
-  writeTable(request, materialsOf(request), writer);
+ChartFrame chartFrame(const calc::Texts& texts, const Request& request) {
+  return frameOf(request, materialsOf(texts, request));
 }
 
-void runCommandLine(int argc, char* argv[], textio::Platform& raw) {
+void writeTable(const calc::Texts& texts, const Request& request, TableWriter& writer) {
+  writeTable(request, materialsOf(texts, request), writer);
+}
+
+void runCommandLine(int argc, char* argv[], textio::Platform& raw, const calc::Texts& texts) {
   try {
     std::variant<Request, Refusal> parsed = parseArguments(argc, argv);
     if (const Refusal* refusal = std::get_if<Refusal>(&parsed)) {
@@ -182,7 +182,7 @@ void runCommandLine(int argc, char* argv[], textio::Platform& raw) {
       writeRaw(raw, textio::standardError, message);
       textio::endProcessOn(raw, 2);
     }
-    runRequest(std::get<Request>(parsed), raw);
+    runRequest(std::get<Request>(parsed), raw, texts);
   } catch (const std::bad_alloc&) {
     // Nothing more is allocated on the way out.
     static constexpr char message[] = "thermexp: out of memory\n";

@@ -5,53 +5,202 @@
 #include <cstdio>
 #include <string_view>
 
+#include "calc/catalogue.h"
 #include "cli/own_material.h"
 #include "records/field_conversion.h"
 
 namespace cli {
 
-constexpr char helpText[] =
-    "Usage: thermexp                          the interactive calculator\n"
-    "  or:  thermexp -m LIST -b T -l L -t LIST [-f FORMAT]\n"
-    "  or:  thermexp [-m LIST] -a ALPHA [--name TEXT] -b T -l L -t LIST [-f FORMAT]\n"
-    "  or:  thermexp --materials [-f FORMAT]\n"
-    "  or:  thermexp --help | --version\n"
-    "\n"
-    "Computes how much a piece of building material grows when it warms from the\n"
-    "reference temperature to each maximum temperature, one row for each material\n"
-    "and maximum temperature, with the same arithmetic as the interactive report.\n"
-    "\n"
-    "  -m, --material=LIST          material numbers 1 to 11, separated by commas,\n"
-    "                               or all\n"
-    "  -a, --coefficient=ALPHA      a material of your own: its coefficient of linear\n"
-    "                               expansion per degree C (23.1e-6, 0.0000231),\n"
-    "                               taken as the nearest single-precision value;\n"
-    "                               its rows follow those of -m; repeat for more\n"
-    "      --name=TEXT              the name of the -a before it (UTF-8, at most 30\n"
-    "                               columns, a full-width character taking two);\n"
-    "                               default \"coefficient ALPHA\"\n"
-    "  -b, --base-temperature=T     the reference temperature, degrees C\n"
-    "  -l, --base-length=L          the reference length, mm\n"
-    "  -t, --max-temperature=LIST   maximum temperatures, degrees C, separated by\n"
-    "                               commas, or one range FROM:TO:STEP\n"
-    "  -f, --format=FORMAT          report (Shift-JIS, as the interactive report),\n"
-    "                               csv or json (UTF-8), svg (a chart of the\n"
-    "                               elongation against the maximum temperature), or\n"
-    "                               pdf (the reports as printed, one a page, laid\n"
-    "                               out by thermexp-pdf; not to a terminal);\n"
-    "                               with --materials: text, csv or json\n"
-    "      --materials              list the eleven materials and their coefficients\n"
-    "  -h, --help                   show this help and exit\n"
-    "  -V, --version                show the version and exit\n"
-    "\n"
-    "A value is [sign] digits [. digits] with an optional exponent (e or E), at most\n"
-    "100 bytes; each value of a range is handed on as a plain decimal, which must fit\n"
-    "in 100 bytes too. A table has at most 10000000 rows, a chart at most 10000\n"
-    "points for each material, a PDF at most 10000 reports. In the report and the\n"
-    "PDF a name of your own must have a Shift-JIS form of at most 31 bytes.\n"
-    "\n"
-    "Exit status: 0 done, 1 a write failed, memory ran out or thermexp-pdf is missing\n"
-    "or failed, 2 the command line was refused, 132 a result beyond single precision.\n";
+namespace {
+
+// A text composed while compiling, in a buffer of its own.
+struct ComposedText {
+  char text[4096] = {};
+  std::size_t length = 0;
+
+  constexpr void append(std::string_view part) {
+    for (char c : part) text[length++] = c;
+  }
+  constexpr void appendNumber(std::uint64_t value) {
+    char digits[20] = {};
+    std::size_t count = 0;
+    do digits[count++] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) != 0);
+    while (count > 0) text[length++] = digits[--count];
+  }
+  // The words of text, each after a blank where the line stays shorter than width
+  // columns, else at the start of a new line indented to indent columns. column:
+  // where the text starts, and then where it ends.
+  constexpr void appendWrapped(std::string_view words, std::size_t indent, std::size_t width,
+                               std::size_t& column) {
+    bool first = true;
+    while (!words.empty()) {
+      std::size_t end = 0;
+      while (end < words.size() && words[end] != ' ') ++end;
+      const std::string_view word = words.substr(0, end);
+      words.remove_prefix(end < words.size() ? end + 1 : end);
+      if (!first && column + 1 + word.size() < width) {
+        append(" ");
+        ++column;
+      } else if (!first) {
+        append("\n");
+        for (column = 0; column < indent; ++column) append(" ");
+      }
+      append(word);
+      column += word.size();
+      first = false;
+    }
+  }
+  constexpr std::string_view view() const { return {text, length}; }
+};
+
+// The formats that -f names: for a calculation, for the listing of --materials, or
+// both, in the order that the help and the messages name them.
+struct FormatName {
+  std::string_view name;
+  Format format;
+  bool calculation;
+  bool listing;
+  // What the help says of the format after its name; a format without a note shares
+  // the next one's: "csv or json (UTF-8)".
+  std::string_view helpNote;
+};
+
+constexpr FormatName formatNames[] = {
+    {"text", Format::Text, false, true, ""},
+    {"report", Format::Report, true, false, "(Shift-JIS, as the interactive report)"},
+    {"csv", Format::Csv, true, true, ""},
+    {"json", Format::Json, true, true, "(UTF-8)"},
+    {"svg", Format::Svg, true, false, "(a chart of the elongation against the maximum temperature)"},
+    {"pdf", Format::Pdf, true, false,
+     "(the reports as printed, one a page, laid out by thermexp-pdf; not to a terminal)"},
+};
+
+constexpr bool namesFormat(const FormatName& entry, bool listing) {
+  return listing ? entry.listing : entry.calculation;
+}
+
+// The names of the formats for a calculation or for the listing: "a, b or c".
+constexpr void appendFormatChoice(ComposedText& out, bool listing) {
+  std::size_t left = 0;
+  for (const FormatName& entry : formatNames) left += namesFormat(entry, listing) ? 1 : 0;
+  for (const FormatName& entry : formatNames) {
+    if (!namesFormat(entry, listing)) continue;
+    out.append(entry.name);
+    if (--left > 1) out.append(", ");
+    else if (left == 1) out.append(" or ");
+  }
+}
+
+// The formats of a calculation with their notes, "a (note), b or c (note), or d
+// (note)", and then those of the listing.
+constexpr ComposedText formatHelp() {
+  ComposedText out;
+  std::size_t groups = 0;
+  for (const FormatName& entry : formatNames)
+    groups += entry.calculation && !entry.helpNote.empty() ? 1 : 0;
+  bool grouped = false;  // the last name waits for the next one's note
+  for (const FormatName& entry : formatNames) {
+    if (!entry.calculation) continue;
+    if (grouped) out.append(" or ");
+    out.append(entry.name);
+    grouped = entry.helpNote.empty();
+    if (grouped) continue;
+    out.append(" ");
+    out.append(entry.helpNote);
+    if (--groups > 1) out.append(", ");
+    else if (groups == 1) out.append(", or ");
+  }
+  return out;
+}
+
+constexpr ComposedText listingFormatHelp() {
+  ComposedText out;
+  out.append("with --materials: ");
+  appendFormatChoice(out, true);
+  return out;
+}
+
+// The English word of the number of materials.
+constexpr std::string_view numberWords[] = {
+    "no",      "one",     "two",       "three",    "four",     "five",    "six",
+    "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
+    "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen", "twenty"};
+static_assert(calc::materialCount < std::size(numberWords), "no word for the number of materials");
+
+// The help's options start their text at this column. No line of the help is longer
+// than helpWidth columns; the wrapped paragraph of the formats keeps shorter.
+constexpr std::size_t helpIndent = 31;
+constexpr std::size_t helpWidth = 80;
+
+constexpr ComposedText composeHelp() {
+  ComposedText out;
+  out.append(
+      "Usage: thermexp                          the interactive calculator\n"
+      "  or:  thermexp -m LIST -b T -l L -t LIST [-f FORMAT]\n"
+      "  or:  thermexp [-m LIST] -a ALPHA [--name TEXT] -b T -l L -t LIST [-f FORMAT]\n"
+      "  or:  thermexp --materials [-f FORMAT]\n"
+      "  or:  thermexp --help | --version\n"
+      "\n"
+      "Computes how much a piece of building material grows when it warms from the\n"
+      "reference temperature to each maximum temperature, one row for each material\n"
+      "and maximum temperature, with the same arithmetic as the interactive report.\n"
+      "\n"
+      "  -m, --material=LIST          material numbers 1 to ");
+  out.appendNumber(calc::materialCount);
+  out.append(
+      ", separated by commas,\n"
+      "                               or all\n"
+      "  -a, --coefficient=ALPHA      a material of your own: its coefficient of linear\n"
+      "                               expansion per degree C (23.1e-6, 0.0000231),\n"
+      "                               taken as the nearest single-precision value;\n"
+      "                               its rows follow those of -m; repeat for more\n"
+      "      --name=TEXT              the name of the -a before it (UTF-8, at most 30\n"
+      "                               columns, a full-width character taking two);\n"
+      "                               default \"coefficient ALPHA\"\n"
+      "  -b, --base-temperature=T     the reference temperature, degrees C\n"
+      "  -l, --base-length=L          the reference length, mm\n"
+      "  -t, --max-temperature=LIST   maximum temperatures, degrees C, separated by\n"
+      "                               commas, or one range FROM:TO:STEP\n"
+      "  -f, --format=FORMAT          ");
+  std::size_t column = helpIndent;
+  out.appendWrapped(formatHelp().view(), helpIndent, helpWidth, column);
+  out.append(";\n");
+  for (column = 0; column < helpIndent; ++column) out.append(" ");
+  out.appendWrapped(listingFormatHelp().view(), helpIndent, helpWidth, column);
+  out.append("\n      --materials              list the ");
+  out.append(numberWords[calc::materialCount]);
+  out.append(
+      " materials and their coefficients\n"
+      "  -h, --help                   show this help and exit\n"
+      "  -V, --version                show the version and exit\n"
+      "\n"
+      "A value is [sign] digits [. digits] with an optional exponent (e or E), at most\n"
+      "100 bytes; each value of a range is handed on as a plain decimal, which must fit\n"
+      "in 100 bytes too. A table has at most 10000000 rows, a chart at most 10000\n"
+      "points for each material, a PDF at most 10000 reports. In the report and the\n"
+      "PDF a name of your own must have a Shift-JIS form of at most 31 bytes.\n"
+      "\n"
+      "Exit status: 0 done, 1 a write failed, memory ran out or thermexp-pdf is missing\n"
+      "or failed, 2 the command line was refused, 132 a result beyond single precision.\n");
+  return out;
+}
+
+constexpr ComposedText composedHelp = composeHelp();
+
+constexpr bool linesFit(std::string_view text, std::size_t width) {
+  std::size_t column = 0;
+  for (char c : text) {
+    column = c == '\n' ? 0 : column + 1;
+    if (column > width) return false;
+  }
+  return true;
+}
+static_assert(linesFit(composedHelp.view(), helpWidth), "a line of the help is too long");
+
+}  // namespace
+
+constexpr std::string_view helpText = composedHelp.view();
 
 const char versionText[] = "thermexp 4.13\nLicense: MIT\n";
 
@@ -198,7 +347,7 @@ std::string emptyItemRefusal(std::string_view option, std::string_view text) {
 std::string parseMaterials(std::string_view text, std::vector<std::int32_t>& materials) {
   materials.clear();
   if (text == "all") {
-    for (std::int32_t number = 1; number <= 11; ++number) materials.push_back(number);
+    for (const calc::MaterialFacts& material : calc::materialFacts) materials.push_back(material.number);
     return {};
   }
   const std::vector<std::string_view> items = listItems(text);
@@ -210,8 +359,9 @@ std::string parseMaterials(std::string_view text, std::vector<std::int32_t>& mat
       if (c < '0' || c > '9') digits = false;
       else if (digits) number = number * 10 + (c - '0');
     }
-    if (!digits || number < 1 || number > 11)
-      return "invalid material " + quoted(part) + " (choose 1 to 11, or all)";
+    if (!digits || number < 1 || number > calc::lastMaterial)
+      return "invalid material " + quoted(part) + " (choose 1 to " +
+             std::to_string(calc::lastMaterial) + ", or all)";
     materials.push_back(number);
   }
   return {};
@@ -261,16 +411,15 @@ std::string parseTemperatures(std::string_view text, Temperatures& temperatures)
 }
 
 std::string parseFormat(std::string_view text, bool listing, Format& format) {
-  if (text == "csv") format = Format::Csv;
-  else if (text == "json") format = Format::Json;
-  else if (!listing && text == "report") format = Format::Report;
-  else if (!listing && text == "svg") format = Format::Svg;
-  else if (!listing && text == "pdf") format = Format::Pdf;
-  else if (listing && text == "text") format = Format::Text;
-  else
-    return "invalid format " + quoted(text) +
-           (listing ? " (choose text, csv or json)" : " (choose report, csv, json, svg or pdf)");
-  return {};
+  for (const FormatName& entry : formatNames) {
+    if (namesFormat(entry, listing) && entry.name == text) {
+      format = entry.format;
+      return {};
+    }
+  }
+  ComposedText choice;
+  appendFormatChoice(choice, listing);
+  return "invalid format " + quoted(text) + " (choose " + std::string(choice.view()) + ")";
 }
 
 std::string parseCoefficient(std::string_view text, std::vector<OwnMaterial>& own) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -43,7 +44,7 @@ struct Temperatures {
 struct Request {
   enum class Action { Calculate, ListMaterials, Help, Version };
   Action action = Action::Calculate;
-  std::vector<std::int32_t> materials;  // in the order given, 1..11
+  std::vector<std::int32_t> materials;  // in the order given, 1..calc::lastMaterial
   std::vector<OwnMaterial> ownMaterials;  // after the catalogue's, in the order given
   float baseTemperature = 0;
   float baseLength = 0;
@@ -64,7 +65,7 @@ struct Refusal {
 std::variant<Request, Refusal> parseArguments(int argc, char* argv[]);
 
 // The usage text of --help, and the two lines of --version.
-extern const char helpText[];
+extern const std::string_view helpText;
 extern const char versionText[];
 
 }  // namespace cli

@@ -196,20 +196,22 @@ class RowWorkers {
     const std::uint64_t end = std::min(row + blockRows_, table_.rows);
     std::size_t material = static_cast<std::size_t>(row / table_.temperatures);
     std::uint64_t temperature = row % table_.temperatures;
-    calc::CalcState state = rowState(table_.request, table_.materials[material], 0);
+    calc::ExpansionConditions conditions =
+        rowConditions(table_.request, table_.materials[material], 0);
     char* at = text;
     for (; row < end; ++row) {
-      state.maxTemperature = table_.temperatureAt(temperature);
+      conditions.maxTemperature = table_.temperatureAt(temperature);
       // No row fails here (a failure would be reported by this thread): a row's
       // results are linear in its temperature, and those at the ends, the largest,
       // were calculated for the chart's frame before any row was formed.
-      calc::computeExpansion(state);
+      const calc::ExpansionResults results = calc::expansionOf(conditions);
       if (table_.json && row > 0) at = textAt(at, jsonRowSeparator);
       at = textAt(at, table_.leads[material]);
-      at = table_.json ? jsonFiguresAt(at, state) : csvFiguresAt(at, state);
+      at = table_.json ? jsonFiguresAt(at, conditions, results)
+                       : csvFiguresAt(at, conditions, results);
       if (++temperature == table_.temperatures && row + 1 < end) {
         temperature = 0;
-        state = rowState(table_.request, table_.materials[++material], 0);
+        conditions = rowConditions(table_.request, table_.materials[++material], 0);
       }
     }
     return static_cast<std::size_t>(at - text);
@@ -266,7 +268,7 @@ std::unique_ptr<RowWorkers> startedWorkers(const Request& request,
     }
     std::size_t longestLead = 0;
     for (const Material& material : materials) {
-      table.leads.emplace_back(RowLead(json).of(material, rowState(request, material, 0)));
+      table.leads.emplace_back(RowLead(json).of(material, rowConditions(request, material, 0)));
       longestLead = std::max(longestLead, table.leads.back().size());
     }
     const std::size_t rowRoom = jsonRowSeparator.size() + longestLead + rowFiguresRoom;

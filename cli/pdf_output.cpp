@@ -180,7 +180,8 @@ bool isExecutableFile(const std::string& path) {
 
 }  // namespace
 
-PdfWriter::PdfWriter(textio::Platform& raw, RawOutput& out) : raw_(raw), out_(out) {
+PdfWriter::PdfWriter(textio::Platform& raw, RawOutput& out, const calc::Texts& texts)
+    : raw_(raw), out_(out), texts_(texts) {
   if (raw.isCharacterDevice(textio::standardOutput))
     endWithMessage(raw,
                    "-f pdf does not write a PDF to a terminal; send standard output to a file "
@@ -204,12 +205,13 @@ PdfWriter::~PdfWriter() {
   if (before_ != nullptr) textio::usePlatform(*before_);
 }
 
-void PdfWriter::row(const Material& material, const calc::CalcState& state) {
+void PdfWriter::row(const Material& material, const calc::ExpansionConditions& conditions,
+                    const calc::ExpansionResults& results) {
   // Each report is printed as the dialogue prints one; a form feed between two.
   if (!first_) filter_.feed("\f", out_);
   first_ = false;
   textio::connectPrinter(textio::ChannelNumber::printer);
-  writeReportOf(textio::ChannelNumber::printer, material, state);
+  writeReportOf(texts_, textio::ChannelNumber::printer, material, conditions, results);
   textio::releaseChannel(textio::ChannelNumber::printer);
 }
 

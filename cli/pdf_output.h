@@ -53,11 +53,12 @@ class PdfFilter {
 // status 1 where the filter fails.
 class PdfWriter final : public TableWriter {
  public:
-  PdfWriter(textio::Platform& raw, RawOutput& out);
+  PdfWriter(textio::Platform& raw, RawOutput& out, const calc::Texts& texts);
   PdfWriter(const PdfWriter&) = delete;
   PdfWriter& operator=(const PdfWriter&) = delete;
   ~PdfWriter() override;
-  void row(const Material& material, const calc::CalcState& state) override;
+  void row(const Material& material, const calc::ExpansionConditions& conditions,
+           const calc::ExpansionResults& results) override;
   void finish() override;
 
  private:
@@ -66,6 +67,7 @@ class PdfWriter final : public TableWriter {
 
   textio::Platform& raw_;
   RawOutput& out_;
+  const calc::Texts& texts_;  // the reports'
   PdfFilter filter_;
   std::unique_ptr<Printer> printer_;
   textio::Platform* before_ = nullptr;  // the text layer's platform before

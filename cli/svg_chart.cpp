@@ -410,7 +410,7 @@ std::vector<std::vector<std::int32_t>> coincidingLines(const std::vector<ChartLi
 }
 
 std::string keyLabel(std::int32_t key) {
-  constexpr auto catalogued = static_cast<std::int32_t>(std::tuple_size_v<calc::MaterialCatalogue>);
+  constexpr std::int32_t catalogued = calc::lastMaterial;
   return key > catalogued ? "a" + std::to_string(key - catalogued) : std::to_string(key);
 }
 
@@ -605,7 +605,8 @@ void SvgWriter::point(double x, double y) {
   out_.append(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
-void SvgWriter::row(const Material& material, const calc::CalcState& state) {
+void SvgWriter::row(const Material& material, const calc::ExpansionConditions& conditions,
+                    const calc::ExpansionResults& results) {
   if (pointsInLine_ == 0) {
     const LineStyle style = lineStyle(line_);
     std::string start = "<polyline data-material=\"" + keyLabel(material.key) +
@@ -620,7 +621,7 @@ void SvgWriter::row(const Material& material, const calc::CalcState& state) {
     start += " points=\"";
     out_.append(start);
   }
-  point(xOf(state.maxTemperature), yOf(state.elongation));
+  point(xOf(conditions.maxTemperature), yOf(results.elongation));
   if (++pointsInLine_ == frame_.pointsPerLine) {
     out_.append("\"/>\n");
     pointsInLine_ = 0;

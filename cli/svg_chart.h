@@ -98,7 +98,8 @@ class SvgWriter final : public TableWriter {
  public:
   // Writes the document's head: axes, grid, ticks, titles, caption, legend.
   SvgWriter(RawOutput& out, const ChartFrame& frame);
-  void row(const Material& material, const calc::CalcState& state) override;
+  void row(const Material& material, const calc::ExpansionConditions& conditions,
+           const calc::ExpansionResults& results) override;
   void finish() override;
 
  private:

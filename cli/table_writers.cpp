@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "calc/report.h"
@@ -188,54 +187,43 @@ Material catalogueMaterial(const calc::MaterialEntry& entry) {
 
 Material ownMaterial(const OwnMaterial& material, std::int32_t n) {
   return {0,
-          static_cast<std::int32_t>(std::tuple_size_v<calc::MaterialCatalogue>) + n,
+          calc::lastMaterial + n,
           material.coefficient,
           material.name,
           shiftJisName(material.name).value_or(std::string()),
           material.coefficientText};
 }
 
-std::vector<Material> materialsOf(const Request& request) {
+std::vector<Material> materialsOf(const calc::Texts& texts, const Request& request) {
   std::vector<Material> materials;
   for (std::int32_t number : request.materials)
-    materials.push_back(catalogueMaterial(*calc::findMaterial(number)));
+    materials.push_back(catalogueMaterial(*texts.material(number)));
   std::int32_t n = 0;
   for (const OwnMaterial& material : request.ownMaterials)
     materials.push_back(ownMaterial(material, ++n));
   return materials;
 }
 
-calc::CalcState rowState(const Request& request, const Material& material, float maxTemperature) {
-  calc::CalcState state{};
-  state.baseTemperature = request.baseTemperature;
-  state.baseLength = request.baseLength;
-  state.materialNo = material.number;
-  state.coefficient = material.coefficient;
-  state.maxTemperature = maxTemperature;
-  return state;
+calc::ExpansionConditions rowConditions(const Request& request, const Material& material,
+                                        float maxTemperature) {
+  return {material.coefficient, request.baseTemperature, request.baseLength, maxTemperature};
 }
 
-void writeReportOf(textio::ChannelNumber channelNumber, const Material& material,
-                   const calc::CalcState& state) {
+void writeReportOf(const calc::Texts& texts, textio::ChannelNumber channelNumber,
+                   const Material& material, const calc::ExpansionConditions& conditions,
+                   const calc::ExpansionResults& results) {
   if (!material.own()) {
-    calc::writeReportRecords(channelNumber, state);
+    calc::writeReportRecords(texts, channelNumber, material.reportName, conditions, results);
     return;
   }
-  textio::Channel& channel = textio::channelNamed(channelNumber);
-  textio::writeLayout(channel, calc::reportHeaderLayout);
-  calc::writeMaterialLine(channelNumber, 0);  // the head record alone
   const std::string named = material.reportName + "( " + material.coefficientText + " )";
-  const textio::LayoutItem nameLayout[] = {textio::TextItem{" "}, textio::SkipItem{20},
-                                           textio::TextItem{named}};
-  textio::writeLayout(channel, nameLayout);
-  const float conditions[] = {state.baseTemperature, state.baseLength};
-  textio::writeLayout(channel, calc::conditionsLayout, conditions);
-  const float results[] = {state.maxTemperature, state.hotLength, state.elongation};
-  textio::writeLayout(channel, calc::resultsLayout, results);
+  calc::writeReportRecords(texts, channelNumber, named, conditions, results);
 }
 
-std::string_view RowLead::of(const Material& material, const calc::CalcState& state) {
-  const float figures[3] = {state.coefficient, state.baseTemperature, state.baseLength};
+std::string_view RowLead::of(const Material& material,
+                             const calc::ExpansionConditions& conditions) {
+  const float figures[3] = {conditions.coefficient, conditions.baseTemperature,
+                            conditions.baseLength};
   // The bits are compared on purpose: -0 and 0 print apart.
   if (!text_.empty() && key_ == material.key &&
       // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison,cert-exp42-c,cert-flp37-c)
@@ -269,40 +257,44 @@ char* textAt(char* text, std::string_view bytes) {
   return text + bytes.size();
 }
 
-char* csvFiguresAt(char* text, const calc::CalcState& state) {
-  text = numberTextAt(text, state.maxTemperature);
+char* csvFiguresAt(char* text, const calc::ExpansionConditions& conditions,
+                   const calc::ExpansionResults& results) {
+  text = numberTextAt(text, conditions.maxTemperature);
   *text++ = ',';
-  text = numberTextAt(text, state.hotLength);
+  text = numberTextAt(text, results.hotLength);
   *text++ = ',';
-  text = numberTextAt(text, state.elongation);
+  text = numberTextAt(text, results.elongation);
   *text++ = '\n';
   return text;
 }
 
-char* jsonFiguresAt(char* text, const calc::CalcState& state) {
-  text = numberTextAt(text, state.maxTemperature);
+char* jsonFiguresAt(char* text, const calc::ExpansionConditions& conditions,
+                    const calc::ExpansionResults& results) {
+  text = numberTextAt(text, conditions.maxTemperature);
   text = textAt(text, ",\"length_mm\":");
-  text = numberTextAt(text, state.hotLength);
+  text = numberTextAt(text, results.hotLength);
   text = textAt(text, ",\"elongation_mm\":");
-  text = numberTextAt(text, state.elongation);
+  text = numberTextAt(text, results.elongation);
   *text++ = '}';
   return text;
 }
 
-void CsvWriter::row(const Material& material, const calc::CalcState& state) {
-  out_.append(lead_.of(material, state));
-  out_.written(csvFiguresAt(out_.room(rowFiguresRoom), state));
+void CsvWriter::row(const Material& material, const calc::ExpansionConditions& conditions,
+                    const calc::ExpansionResults& results) {
+  out_.append(lead_.of(material, conditions));
+  out_.written(csvFiguresAt(out_.room(rowFiguresRoom), conditions, results));
 }
 
 void CsvWriter::finish() { out_.flush(); }
 
 JsonWriter::JsonWriter(RawOutput& out) : out_(out) { out_.append("[\n"); }
 
-void JsonWriter::row(const Material& material, const calc::CalcState& state) {
+void JsonWriter::row(const Material& material, const calc::ExpansionConditions& conditions,
+                     const calc::ExpansionResults& results) {
   if (!first_) out_.append(jsonRowSeparator);
   first_ = false;
-  out_.append(lead_.of(material, state));
-  out_.written(jsonFiguresAt(out_.room(rowFiguresRoom), state));
+  out_.append(lead_.of(material, conditions));
+  out_.written(jsonFiguresAt(out_.room(rowFiguresRoom), conditions, results));
 }
 
 void JsonWriter::finish() {
@@ -310,22 +302,23 @@ void JsonWriter::finish() {
   out_.flush();
 }
 
-void ReportWriter::row(const Material& material, const calc::CalcState& state) {
+void ReportWriter::row(const Material& material, const calc::ExpansionConditions& conditions,
+                       const calc::ExpansionResults& results) {
   if (!first_) calc::writeBlankLine();
   first_ = false;
-  writeReportOf(textio::ChannelNumber::console, material, state);
+  writeReportOf(texts_, textio::ChannelNumber::console, material, conditions, results);
 }
 
 void ReportWriter::finish() { textio::releaseChannel(textio::ChannelNumber::console); }
 
-void writeMaterialsText() {
-  textio::writeLayout(textio::console, calc::catalogueLayout);
+void writeMaterialsText(const calc::Texts& texts) {
+  textio::writeLayout(textio::console, texts.catalogueLayout);
   textio::releaseChannel(textio::ChannelNumber::console);
 }
 
-void writeMaterialsCsv(RawOutput& out) {
+void writeMaterialsCsv(const calc::Texts& texts, RawOutput& out) {
   out.append("material,name,coefficient,coefficient_text\n");
-  for (const calc::MaterialEntry& entry : calc::materialCatalogue) {
+  for (const calc::MaterialEntry& entry : texts.catalogue) {
     out.append(integerText(entry.number));
     out.append(',');
     out.append(csvField(nameInUtf8(entry)));
@@ -338,10 +331,10 @@ void writeMaterialsCsv(RawOutput& out) {
   out.flush();
 }
 
-void writeMaterialsJson(RawOutput& out) {
+void writeMaterialsJson(const calc::Texts& texts, RawOutput& out) {
   out.append("[\n");
   bool first = true;
-  for (const calc::MaterialEntry& entry : calc::materialCatalogue) {
+  for (const calc::MaterialEntry& entry : texts.catalogue) {
     if (!first) out.append(",\n");
     first = false;
     out.append("{\"material\":");

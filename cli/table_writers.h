@@ -12,6 +12,7 @@
 
 #include "calc/catalogue.h"
 #include "calc/state.h"
+#include "calc/texts.h"
 #include "cli/options.h"
 #include "door/forwarding_platform.h"
 #include "door/platform.h"
@@ -90,9 +91,9 @@ std::string numberText(float value);
 
 // A material of a table: one of the catalogue's or one of the user's own.
 struct Material {
-  std::int32_t number = 0;  // 1..11; 0 for one's own
-  // What tells the materials apart in a chart: the number, or 11 + n for the n-th of
-  // one's own.
+  std::int32_t number = 0;  // 1..calc::lastMaterial; 0 for one's own
+  // What tells the materials apart in a chart: the number, or calc::lastMaterial + n
+  // for the n-th of one's own.
   std::int32_t key = 0;
   float coefficient = 0;
   std::string name;             // UTF-8, as nameInUtf8 gives a catalogue name
@@ -104,25 +105,30 @@ Material catalogueMaterial(const calc::MaterialEntry& entry);
 // The n-th (from 1) material of one's own; its name checked for the report already
 // where the report is written.
 Material ownMaterial(const OwnMaterial& material, std::int32_t n);
-// The materials of a request, the catalogue's first, each in the order given.
-std::vector<Material> materialsOf(const Request& request);
+// The materials of a request, those of the texts' catalogue first, each in the order
+// given.
+std::vector<Material> materialsOf(const calc::Texts& texts, const Request& request);
 
-// A row of the request's table before its calculation: the request's reference
-// temperature and length, the material's number and coefficient, the maximum
-// temperature.
-calc::CalcState rowState(const Request& request, const Material& material, float maxTemperature);
+// The conditions of a row of the request's table: the material's coefficient, the
+// request's reference temperature and length, the maximum temperature.
+calc::ExpansionConditions rowConditions(const Request& request, const Material& material,
+                                        float maxTemperature);
 
-// The thirteen records of a report on the channel that the channel number names, as
-// the dialogue writes them; for a material of one's own, its name in the name
-// field and its coefficient after it: "alu( 23.1E-06 )".
-void writeReportOf(textio::ChannelNumber channelNumber, const Material& material,
-                   const calc::CalcState& state);
+// The thirteen records of a report in the texts given on the channel that the
+// channel number names, as the dialogue writes them; for a material of one's own,
+// its name in the name field and its coefficient after it: "alu( 23.1E-06 )".
+void writeReportOf(const calc::Texts& texts, textio::ChannelNumber channelNumber,
+                   const Material& material,
+                   const calc::ExpansionConditions& conditions,
+                   const calc::ExpansionResults& results);
 
 class TableWriter {
  public:
   virtual ~TableWriter() = default;
-  // One row: the material's entry and the state that computeExpansion left.
-  virtual void row(const Material& material, const calc::CalcState& state) = 0;
+  // One row: the material, the conditions of its calculation and what expansionOf
+  // gave for them.
+  virtual void row(const Material& material, const calc::ExpansionConditions& conditions,
+                   const calc::ExpansionResults& results) = 0;
   // After the last row.
   virtual void finish() = 0;
 };
@@ -134,7 +140,7 @@ class RowLead {
  public:
   // json: keys and quotes as a json object has them; else csv.
   explicit RowLead(bool json) : json_(json) {}
-  std::string_view of(const Material& material, const calc::CalcState& state);
+  std::string_view of(const Material& material, const calc::ExpansionConditions& conditions);
 
  private:
   bool json_;
@@ -147,8 +153,10 @@ class RowLead {
 // and after them, written at text with room for rowFiguresRoom bytes; gives its end.
 // Any thread may write rows at once.
 inline constexpr std::size_t rowFiguresRoom = 3 * longestNumberText + 32;
-char* csvFiguresAt(char* text, const calc::CalcState& state);
-char* jsonFiguresAt(char* text, const calc::CalcState& state);
+char* csvFiguresAt(char* text, const calc::ExpansionConditions& conditions,
+                   const calc::ExpansionResults& results);
+char* jsonFiguresAt(char* text, const calc::ExpansionConditions& conditions,
+                    const calc::ExpansionResults& results);
 // Copies bytes to text; gives the end of the copy.
 char* textAt(char* text, std::string_view bytes);
 // What stands between two json rows.
@@ -158,7 +166,8 @@ class CsvWriter final : public TableWriter {
  public:
   // Writes the header row.
   explicit CsvWriter(RawOutput& out);
-  void row(const Material& material, const calc::CalcState& state) override;
+  void row(const Material& material, const calc::ExpansionConditions& conditions,
+           const calc::ExpansionResults& results) override;
   void finish() override;
 
  private:
@@ -169,7 +178,8 @@ class CsvWriter final : public TableWriter {
 class JsonWriter final : public TableWriter {
  public:
   explicit JsonWriter(RawOutput& out);
-  void row(const Material& material, const calc::CalcState& state) override;
+  void row(const Material& material, const calc::ExpansionConditions& conditions,
+           const calc::ExpansionResults& results) override;
   void finish() override;
   // Rows that were written to the output in this writer's place, after its head: the
   // rows that follow and the end take them as written before them.
@@ -184,18 +194,21 @@ class JsonWriter final : public TableWriter {
 // The report's records on the console, reports separated by one empty record.
 class ReportWriter final : public TableWriter {
  public:
-  void row(const Material& material, const calc::CalcState& state) override;
+  explicit ReportWriter(const calc::Texts& texts) : texts_(texts) {}
+  void row(const Material& material, const calc::ExpansionConditions& conditions,
+           const calc::ExpansionResults& results) override;
   void finish() override;
 
  private:
+  const calc::Texts& texts_;
   bool first_ = true;
 };
 
-// The material listing: the catalogue screen's records, or csv and json rows of
-// material, name, coefficient and coefficient_text.
-void writeMaterialsText();
-void writeMaterialsCsv(RawOutput& out);
-void writeMaterialsJson(RawOutput& out);
+// The material listing of the texts' catalogue: its screen's records, or csv and
+// json rows of material, name, coefficient and coefficient_text.
+void writeMaterialsText(const calc::Texts& texts);
+void writeMaterialsCsv(const calc::Texts& texts, RawOutput& out);
+void writeMaterialsJson(const calc::Texts& texts, RawOutput& out);
 
 // The text of a field for a CSV file (quoted as RFC 4180 asks where it must be) and
 // for a JSON string (escaped as RFC 8259 asks, with its quotes).

@@ -13,7 +13,8 @@ class PdfWriter::Printer {};
 
 PdfFilter::~PdfFilter() = default;
 
-PdfWriter::PdfWriter(textio::Platform& raw, RawOutput& out) : raw_(raw), out_(out) {
+PdfWriter::PdfWriter(textio::Platform& raw, RawOutput& out, const calc::Texts& texts)
+    : raw_(raw), out_(out), texts_(texts) {
   textio::writeAll(textio::standardError,
                    "thermexp: -f pdf needs thermexp-pdf installed beside the program "
                    "(thermexp-pdf), and it is not there\n");
@@ -22,7 +23,10 @@ PdfWriter::PdfWriter(textio::Platform& raw, RawOutput& out) : raw_(raw), out_(ou
 
 PdfWriter::~PdfWriter() = default;
 
-void PdfWriter::row(const Material&, const calc::CalcState&) { std::abort(); }
+void PdfWriter::row(const Material&, const calc::ExpansionConditions&,
+                    const calc::ExpansionResults&) {
+  std::abort();
+}
 
 void PdfWriter::finish() { std::abort(); }
 

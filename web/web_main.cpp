@@ -30,6 +30,7 @@
 #include <variant>
 #include <vector>
 
+#include "calc/program_texts.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
 #include "cli/svg_chart.h"
@@ -50,14 +51,6 @@ void writeOut(int descriptor, std::string_view bytes) {
   }
 }
 
-bool isLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-bool isTrailByte(unsigned char byte) {
-  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
-}
-
 // Each character of a Shift-JIS text with its width: a double-byte character takes
 // two cells, any single byte (ASCII or half-width katakana) one. A lead byte without
 // its trail byte is one cell of its own (shown as U+FFFD), and the next byte is taken
@@ -70,7 +63,8 @@ std::string cellsOf(std::string_view cp932) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(cp932.data());
   std::size_t at = 0;
   while (at < cp932.size()) {
-    const bool pair = isLeadByte(bytes[at]) && at + 1 < cp932.size() && isTrailByte(bytes[at + 1]);
+    const bool pair = textio::isCp932LeadByte(bytes[at]) && at + 1 < cp932.size() &&
+                      textio::isCp932TrailByte(bytes[at + 1]);
     const std::size_t length = pair ? 2 : 1;
     std::size_t made = decoder.decode(bytes + at, length, character);
     made += decoder.flush(character + made);  // a lead byte alone is its own U+FFFD
@@ -159,12 +153,13 @@ class FormatRun {
   }
   const cli::Request& request = std::get<cli::Request>(csv);
   // A math failure at either end ends the run here, as it ends each format's run.
-  const cli::ChartFrame frame = cli::chartFrame(request);
+  const calc::Texts& texts = calc::programTexts;
+  const cli::ChartFrame frame = cli::chartFrame(texts, request);
   {
     page.writeTo(PagePlatform::Section::Csv);
     auto out = std::make_unique<cli::RawOutput>(page);
     cli::CsvWriter writer(*out);
-    cli::writeTable(request, writer);
+    cli::writeTable(texts, request, writer);
   }
   FormatRun svgRun(argc, argv, "svg");
   std::variant<cli::Request, cli::Refusal> svg = cli::parseArguments(svgRun.argc(), svgRun.argv());
@@ -174,15 +169,15 @@ class FormatRun {
     page.writeTo(PagePlatform::Section::Svg);
     auto out = std::make_unique<cli::RawOutput>(page);
     cli::SvgWriter writer(*out, frame);
-    cli::writeTable(std::get<cli::Request>(svg), writer);
+    cli::writeTable(texts, std::get<cli::Request>(svg), writer);
   }
   page.writeTo(PagePlatform::Section::Report);
   FormatRun reportRun(argc, argv, "report");
   std::variant<cli::Request, cli::Refusal> report =
       cli::parseArguments(reportRun.argc(), reportRun.argv());
   if (const cli::Request* reportRequest = std::get_if<cli::Request>(&report)) {
-    cli::ReportWriter writer;
-    cli::writeTable(*reportRequest, writer);
+    cli::ReportWriter writer(texts);
+    cli::writeTable(texts, *reportRequest, writer);
   }
   textio::endProgram(0);
 }

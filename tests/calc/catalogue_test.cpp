@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "calc/program_texts.h"
+#include "calc/report.h"
 #include "calc/screen.h"
 #include "records/channel.h"
 #include "tests/support/bytes.h"
@@ -94,14 +96,14 @@ TEST_F(MaterialScreens, MaterialLineOnTheConsole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     startConsole(false, false);
-    calc::writeMaterialLine(textio::ChannelNumber::console, c.number);
+    calc::writeMaterialLine(calc::programTexts, textio::ChannelNumber::console, c.number);
     EXPECT_BYTES(shiftJis(c.expected), standardOutputBytes());
   }
 }
 
 TEST_F(MaterialScreens, MaterialLineOnTheConnectedPrinter) {
   textio::connectPrinter(textio::ChannelNumber::printer);
-  calc::writeMaterialLine(textio::ChannelNumber::printer, 6);
+  calc::writeMaterialLine(calc::programTexts, textio::ChannelNumber::printer, 6);
   EXPECT_BYTES(u8"\r\n      材    質:\r\n                    コルベクス"_sjis, printerBytes());
   EXPECT_BYTES("", standardOutputBytes());
 }

@@ -7,6 +7,7 @@
 
 #include "calc/calculation.h"
 #include "calc/catalogue.h"
+#include "calc/program_texts.h"
 #include "records/channel.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_test.h"
@@ -39,13 +40,16 @@ class Report : public testing_support::ConsoleTest {
 // left as the records leave it.
 TEST_F(Report, RecordsAloneOnEitherChannel) {
   const calc::CalcState state = firstExample(2);
-  calc::writeReportRecords(textio::ChannelNumber::console, state);
+  const std::string_view name = calc::findMaterial(1)->reportName;
+  calc::writeReportRecords(calc::programTexts, textio::ChannelNumber::console, name,
+                           calc::conditionsOf(state), calc::resultsOf(state));
   EXPECT_BYTES(reportRecords, standardOutputBytes());
   EXPECT_TRUE(textio::console.lineOpen);
 
   startConsole(false, false);
   textio::connectPrinter(textio::ChannelNumber::printer);
-  calc::writeReportRecords(textio::ChannelNumber::printer, state);
+  calc::writeReportRecords(calc::programTexts, textio::ChannelNumber::printer, name,
+                           calc::conditionsOf(state), calc::resultsOf(state));
   textio::releaseChannel(textio::ChannelNumber::printer);
   EXPECT_BYTES("", standardOutputBytes());
   EXPECT_EQ(std::vector<std::string>{reportRecords + "\r\n"}, fake.printJobs());
@@ -54,9 +58,7 @@ TEST_F(Report, RecordsAloneOnEitherChannel) {
 TEST_F(Report, OnTheScreenFollowedByABlankLineAndThePause) {
   startSharedConsole();
   fake.addInput("\n");  // Enter at the pause
-  calc::CalcState state = firstExample(2);
-  calc::writeReport(state);
-  EXPECT_EQ(state.reportChannel, textio::ChannelNumber::console);
+  calc::writeReport(calc::programTexts, firstExample(2));
   // The console's line is closed: the clear-screen record has no advance, and the
   // first header record moves one line down.
   EXPECT_BYTES("\x1b[2J\r\n" + reportRecords + "\r\n\r\n" + pauseText, standardOutputBytes());
@@ -66,10 +68,9 @@ TEST_F(Report, OnTheScreenFollowedByABlankLineAndThePause) {
 
 TEST_F(Report, ToThePrinterAfterThePaperMessage) {
   fake.addInput("\n\n");  // Enter at each pause
-  calc::CalcState state = firstExample(1);
-  calc::writeReport(state);
-  calc::writeReport(state);  // a second report carries on below the first
-  EXPECT_EQ(state.reportChannel, textio::ChannelNumber::printer);
+  const calc::CalcState state = firstExample(1);
+  calc::writeReport(calc::programTexts, state);
+  calc::writeReport(calc::programTexts, state);  // a second report carries on below the first
   const std::string paper = "\r\n" + e2e::paperMessageText + "\r\n" + pauseText;
   EXPECT_BYTES(paper + "\r\n" + paper, standardOutputBytes());
   ASSERT_EQ(fake.printJobs().size(), 2u);

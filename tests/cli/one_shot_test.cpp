@@ -191,19 +191,19 @@ TEST_F(OneShot, OneParsedRequestGivesEveryFormat) {
     ASSERT_EQ(0, whole.status) << whole.errorOutput;
 
     startConsole(false, false);
-    const cli::ChartFrame frame = cli::chartFrame(parsedRequest);
+    const cli::ChartFrame frame = cli::chartFrame(calc::programTexts, parsedRequest);
     EXPECT_EQ("-20", frame.lowestTemperature);
     EXPECT_EQ("45", frame.highestTemperature);
     auto out = std::make_unique<cli::RawOutput>(fake);
     if (kind == Kind::Csv) {
       cli::CsvWriter writer(*out);
-      cli::writeTable(parsedRequest, writer);
+      cli::writeTable(calc::programTexts, parsedRequest, writer);
     } else if (kind == Kind::Svg) {
       cli::SvgWriter writer(*out, frame);
-      cli::writeTable(parsedRequest, writer);
+      cli::writeTable(calc::programTexts, parsedRequest, writer);
     } else {
-      cli::ReportWriter writer;
-      cli::writeTable(parsedRequest, writer);
+      cli::ReportWriter writer(calc::programTexts);
+      cli::writeTable(calc::programTexts, parsedRequest, writer);
     }
     EXPECT_BYTES(whole.output, standardOutputBytes());
   }

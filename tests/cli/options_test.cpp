@@ -236,6 +236,52 @@ TEST(CommandLineOptions, Requests) {
   }
 }
 
+// Each name of -f gives its format, for a calculation or with --materials; the help's
+// passages that name the formats and the materials are composed from the same
+// tables, and read as they always have.
+TEST(CommandLineOptions, FormatsAndTheHelpThatNamesThem) {
+  struct Row {
+    const char* name;
+    bool listing;
+    cli::Format format;
+  };
+  const Row rows[] = {
+      {"report", false, cli::Format::Report}, {"csv", false, cli::Format::Csv},
+      {"json", false, cli::Format::Json},     {"svg", false, cli::Format::Svg},
+      {"pdf", false, cli::Format::Pdf},       {"text", true, cli::Format::Text},
+      {"csv", true, cli::Format::Csv},        {"json", true, cli::Format::Json},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> words = {"-f", row.name};
+    if (row.listing) words.emplace_back("--materials");
+    else words.insert(words.end(), {"-m", "1", "-b", "0", "-l", "1", "-t", "1"});
+    auto parsed = parse(words);
+    ASSERT_TRUE(std::holds_alternative<cli::Request>(parsed)) << std::get<cli::Refusal>(parsed).message;
+    EXPECT_EQ(row.format, std::get<cli::Request>(parsed).format);
+  }
+
+  const std::string help(cli::helpText);
+  const auto passage = [&help](std::string_view from, std::string_view to) {
+    const std::size_t start = help.find(from);
+    const std::size_t end = help.find(to, start);
+    return start == std::string::npos || end == std::string::npos
+               ? std::string("(not found)")
+               : help.substr(start, end + to.size() - start);
+  };
+  EXPECT_BYTES("  -m, --material=LIST          material numbers 1 to 11, separated by commas,\n",
+               passage("  -m,", "\n"));
+  EXPECT_BYTES(
+      "  -f, --format=FORMAT          report (Shift-JIS, as the interactive report),\n"
+      "                               csv or json (UTF-8), svg (a chart of the\n"
+      "                               elongation against the maximum temperature), or\n"
+      "                               pdf (the reports as printed, one a page, laid\n"
+      "                               out by thermexp-pdf; not to a terminal);\n"
+      "                               with --materials: text, csv or json\n"
+      "      --materials              list the eleven materials and their coefficients\n",
+      passage("  -f,", "coefficients\n"));
+}
+
 // Each -a is a material of its own after the catalogue's, named by the --name after
 // it or by its coefficient as given.
 TEST(CommandLineOptions, MaterialsOfOnesOwn) {

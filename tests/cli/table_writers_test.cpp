@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "calc/catalogue.h"
+#include "calc/program_texts.h"
 #include "tests/support/bytes.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST(TableWriters, NamesAndCoefficientTextsOfTheCatalogue) {
   const char* coefficients[] = {"12.2E-06", "17.3E-06", "16.0E-06",   "9.9E-06",
                                 "10.4E-06", "12.2E-06", "23.8E-06",   "16.8E-06",
                                 "8.4E-06",  "22to24E-06", "15to18E-06"};
-  for (const calc::MaterialEntry& entry : calc::materialCatalogue) {
+  for (const calc::MaterialEntry& entry : calc::programTexts.catalogue) {
     SCOPED_TRACE(entry.number);
     const auto index = static_cast<std::size_t>(entry.number - 1);
     EXPECT_BYTES(utf8(names[index]), cli::nameInUtf8(entry));

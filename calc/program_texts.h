@@ -1,0 +1,11 @@
+// The set of texts that the program shows: the one place where it is chosen.
+#pragma once
+
+#include "calc/japanese_texts.h"
+#include "calc/texts.h"
+
+namespace calc {
+
+inline constexpr const Texts& programTexts = japaneseTexts;
+
+}  // namespace calc
