@@ -5,6 +5,7 @@
 // with constant layouts and records.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -42,6 +43,18 @@ struct Texts {
   textio::Layout materialHeadLayout;
   textio::Layout conditionsLayout;
   textio::Layout resultsLayout;
+
+  // Every layout above, and every free-form record: for whatever must see all the
+  // texts, such as the check of their encoding. A member added above goes here too.
+  constexpr std::array<textio::Layout, 16> layouts() const {
+    return {bannerLayout,     printOptionsPrompt,   baseTemperaturePrompt, baseLengthPrompt,
+            maxTemperaturePrompt, afterMenuLayout,  afterMenuPrompt,       changeMenuLayout,
+            changeMenuPrompt, catalogueLayout,      materialPrompt,        materialChangePrompt,
+            reportHeaderLayout, materialHeadLayout, conditionsLayout,      resultsLayout};
+  }
+  constexpr std::array<textio::FreeFormRecord, 3> records() const {
+    return {printQuestionText, inputErrorText, paperMessageText};
+  }
 
   // The catalogue's entry with this number, or none.
   constexpr const MaterialEntry* material(std::int32_t number) const {

@@ -7,10 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "calc/catalogue.h"
-#include "calc/dialogue.h"
-#include "calc/report.h"
-#include "calc/screen.h"
+#include "calc/program_texts.h"
 #include "codec/cp932.h"
 #include "tests/support/bytes.h"
 
@@ -23,23 +20,14 @@ void collect(textio::Layout layout, std::vector<std::string_view>& texts) {
 
 TEST(ProgramTexts, AreTheTablesEncodingOfTheirCharacters) {
   std::vector<std::string_view> texts;
-  for (textio::Layout layout :
-       {textio::Layout(calc::bannerLayout), textio::Layout(calc::printOptionsPrompt),
-        textio::Layout(calc::baseTemperaturePrompt), textio::Layout(calc::baseLengthPrompt),
-        textio::Layout(calc::maxTemperaturePrompt), textio::Layout(calc::afterMenuPrompt),
-        textio::Layout(calc::changeMenuPrompt), textio::Layout(calc::afterMenuLayout),
-        textio::Layout(calc::changeMenuLayout), textio::Layout(calc::catalogueLayout),
-        textio::Layout(calc::materialPrompt), textio::Layout(calc::materialChangePrompt),
-        textio::Layout(calc::materialHeadLayout), textio::Layout(calc::reportHeaderLayout),
-        textio::Layout(calc::conditionsLayout), textio::Layout(calc::resultsLayout)})
-    collect(layout, texts);
-  for (const calc::MaterialEntry& entry : calc::materialCatalogue) {
+  const calc::Texts& program = calc::programTexts;
+  for (textio::Layout layout : program.layouts()) collect(layout, texts);
+  for (const calc::MaterialEntry& entry : program.catalogue) {
     collect(entry.materialNameLayout, texts);
     texts.push_back(entry.reportName);
   }
-  for (std::string_view text : {calc::printQuestionText[0], calc::inputErrorText[0],
-                                calc::paperMessageText[0]})
-    texts.push_back(text);
+  for (textio::FreeFormRecord record : program.records())
+    texts.insert(texts.end(), record.begin(), record.end());
   std::size_t doubleByte = 0;
   for (std::string_view text : texts) {
     const std::string utf8 = textio::decodeToUtf8(text);
