@@ -139,11 +139,13 @@ constexpr bool everyCoefficientTextShown(const MaterialCatalogue& catalogue) {
 // Whether a prompt names the numbers that it takes: lead (the text before the first
 // number, "1" and its dots) followed by lastMaterial.
 constexpr bool statesMaterialRange(textio::Layout prompt, std::string_view lead) {
+  // By reference, not get_if: the undefined-behaviour sanitizer's check of a pointer
+  // is not a constant expression to g++.
   return std::ranges::any_of(prompt, [lead](const textio::LayoutItem& item) {
-    const auto* text = std::get_if<textio::TextItem>(&item);
-    if (text == nullptr) return false;
-    for (std::size_t at = 0; at < text->text.size(); ++at)
-      if (detail::statesAt(text->text, at, lead, materialCount)) return true;
+    if (!std::holds_alternative<textio::TextItem>(item)) return false;
+    const std::string_view text = std::get<textio::TextItem>(item).text;
+    for (std::size_t at = 0; at < text.size(); ++at)
+      if (detail::statesAt(text, at, lead, materialCount)) return true;
     return false;
   });
 }
