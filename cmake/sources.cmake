@@ -5,7 +5,7 @@
 set(thermexp_number_sources number/extended.cpp number/real_text.cpp)
 set(thermexp_codec_sources codec/cp932.cpp)
 set(thermexp_door_sources door/platform.cpp door/terminal_presentation.cpp)
-set(thermexp_door_native_sources door/posix_platform.cpp)
+set(thermexp_door_native_sources door/posix_platform.cpp door/thread_workers.cpp)
 set(thermexp_records_sources
   records/output.cpp records/channel.cpp records/program_end.cpp records/records.cpp
   records/field_conversion.cpp records/field_input.cpp records/floating_point.cpp
