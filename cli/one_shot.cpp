@@ -146,14 +146,14 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
   }
   if (request.format == Format::Csv) {
     CsvWriter writer(*out);
-    if (writeRowsOnThreads(request, materials, false, *out)) writer.finish();
+    if (writeRowsOnThreads(raw, request, materials, false, *out)) writer.finish();
     else writeTable(request, materials, writer);
   } else if (request.format == Format::Svg) {
     SvgWriter writer(*out, frame);
     writeTable(request, materials, writer);
   } else {
     JsonWriter writer(*out);
-    if (writeRowsOnThreads(request, materials, true, *out)) {
+    if (writeRowsOnThreads(raw, request, materials, true, *out)) {
       writer.rowsWrittenApart(request.maxTemperatures.count() * materials.size());
       writer.finish();
     } else {

@@ -1,19 +1,13 @@
 #include "cli/parallel_rows.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "calc/calculation.h"
@@ -23,14 +17,6 @@ namespace cli {
 namespace {
 
 RowThreads settings;
-
-// The hardware threads that this process may run on.
-unsigned hardwareThreads() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::thread::hardware_concurrency();
-}
 
 // What the workers read and none of them changes: the rows and how each is formed.
 struct Table {
@@ -77,10 +63,11 @@ bool spinUntil(const Condition& condition) {
 // Who waits asks for a while before it sleeps. The writer wakes the workers that
 // sleep until a slot is free once half the slots are free, or before it sleeps
 // itself: a wake costs the writer a system call, and workers far ahead would
-// otherwise be woken for every block.
+// otherwise be woken for every block. The threads, their lock and the conditions
+// they sleep on are the platform's.
 class RowWorkers {
  public:
-  RowWorkers(Table table, std::uint64_t blockRows, std::size_t rowRoom,
+  RowWorkers(textio::Platform& os, Table table, std::uint64_t blockRows, std::size_t rowRoom,
              std::uint32_t blockCount, std::uint32_t slotCount)
       : table_(std::move(table)),
         blockRows_(blockRows),
@@ -88,29 +75,27 @@ class RowWorkers {
         blockCount_(blockCount),
         slotCount_(slotCount),
         text_(new char[blockBytes_ * slotCount]),
-        slots_(new Slot[slotCount]) {}
+        slots_(new Slot[slotCount]),
+        threads_(os.makeWorkers(conditions)) {}
   RowWorkers(const RowWorkers&) = delete;
   RowWorkers& operator=(const RowWorkers&) = delete;
-  // Stops the workers where they are and waits for them: no joinable thread is left
-  // to a destructor, however the writer's loop was left.
+  // Stops the workers where they are and waits for them, however the writer's loop
+  // was left.
   ~RowWorkers() {
+    if (!threads_) return;
     {
-      const std::lock_guard lock(mutex_);
+      const textio::WorkersLock lock(*threads_);
       stopping_.store(true);
     }
-    slotFreed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    threads_->tellAll(slotFreed);
+    threads_->join();
   }
 
   // Starts up to count workers; how many could be started.
   std::size_t start(unsigned count) {
-    try {
-      threads_.reserve(count);
-      while (threads_.size() < count) threads_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    return threads_.size();
+    std::size_t started = 0;
+    while (threads_ && started < count && threads_->start([this] { work(); })) ++started;
+    return started;
   }
 
   // Writes the blocks in their order as they are formed.
@@ -121,17 +106,17 @@ class RowWorkers {
       while (!formed() && formNextFree(block)) {
       }
       if (!spinUntil(formed)) {
-        std::unique_lock lock(mutex_);
-        if (sleepingWorkers_.load() > 0) slotFreed_.notify_all();
+        const textio::WorkersLock lock(*threads_);
+        if (sleepingWorkers_.load() > 0) threads_->tellAll(slotFreed);
         awaited_.store(block);
-        blockFormed_.wait(lock, formed);
+        while (!formed()) threads_->wait(blockFormed);
         awaited_.store(noBlock);
       }
       out.writeThrough(textOf(block), slot.length);
       written_.store(block + 1);
       if (sleepingWorkers_.load() > 0 && next_.load() - (block + 1) <= slotCount_ / 2) {
-        { const std::lock_guard lock(mutex_); }
-        slotFreed_.notify_all();
+        { const textio::WorkersLock lock(*threads_); }
+        threads_->tellAll(slotFreed);
       }
     }
   }
@@ -162,9 +147,9 @@ class RowWorkers {
       // The slot is free once the block that it held before is written.
       auto free = [&] { return stopping_.load() || block < written_.load() + slotCount_; };
       if (!spinUntil(free)) {
-        std::unique_lock lock(mutex_);
+        const textio::WorkersLock lock(*threads_);
         sleepingWorkers_.fetch_add(1);
-        slotFreed_.wait(lock, free);
+        while (!free()) threads_->wait(slotFreed);
         sleepingWorkers_.fetch_sub(1);
       }
       if (stopping_.load()) return;
@@ -175,10 +160,10 @@ class RowWorkers {
       // atomics the machine (or an emulator of it) gives.
       bool awaited = false;
       {
-        const std::lock_guard lock(mutex_);
+        const textio::WorkersLock lock(*threads_);
         awaited = awaited_.load() == block;
       }
-      if (awaited) blockFormed_.notify_one();
+      if (awaited) threads_->tellOne(blockFormed);
     }
   }
 
@@ -232,10 +217,12 @@ class RowWorkers {
   static constexpr std::uint32_t noBlock = ~std::uint32_t{0};
   std::atomic<std::uint32_t> awaited_{noBlock};  // the block that the writer sleeps for
   std::atomic<unsigned> sleepingWorkers_{0};     // the workers that sleep for a slot
-  std::mutex mutex_;
-  std::condition_variable blockFormed_;
-  std::condition_variable slotFreed_;
-  std::vector<std::thread> threads_;
+  // The conditions: the block that the writer waits for is formed; a slot is free.
+  static constexpr std::size_t blockFormed = 0;
+  static constexpr std::size_t slotFreed = 1;
+  static constexpr std::size_t conditions = 2;
+  // Last, so that the workers are stopped and joined before anything they read goes.
+  const std::unique_ptr<textio::Workers> threads_;
 };
 
 }  // namespace
@@ -251,12 +238,12 @@ namespace {
 // The room of a block: the rows' texts are about half the room that a row is given.
 constexpr std::size_t blockBytes = 131072;
 
-std::unique_ptr<RowWorkers> startedWorkers(const Request& request,
+std::unique_ptr<RowWorkers> startedWorkers(textio::Platform& os, const Request& request,
                                            const std::vector<Material>& materials, bool json) {
   // The writer forms blocks too, so it counts as one of the hardware threads.
   const unsigned workers = settings.exactWorkers
                                ? settings.workers
-                               : std::min(settings.workers, std::max(hardwareThreads(), 1u) - 1);
+                               : std::min(settings.workers, std::max(os.hardwareThreads(), 1u) - 1);
   const std::uint64_t temperatures = request.maxTemperatures.count();
   const std::uint64_t rows = temperatures * materials.size();
   if (workers == 0 || rows < settings.leastRows) return nullptr;
@@ -280,7 +267,7 @@ std::unique_ptr<RowWorkers> startedWorkers(const Request& request,
     // Two slots a worker, and at least eight: with few workers the writer, which
     // forms blocks too, would otherwise find no free slot ahead and wait.
     const unsigned slots = std::max(2 * workers, 8u);
-    auto started = std::make_unique<RowWorkers>(std::move(table), blockRows, rowRoom,
+    auto started = std::make_unique<RowWorkers>(os, std::move(table), blockRows, rowRoom,
                                                 static_cast<std::uint32_t>(blockCount),
                                                 static_cast<std::uint32_t>(slots));
     if (started->start(workers) == 0) return nullptr;
@@ -292,9 +279,9 @@ std::unique_ptr<RowWorkers> startedWorkers(const Request& request,
 
 }  // namespace
 
-bool writeRowsOnThreads(const Request& request, const std::vector<Material>& materials,
-                        bool json, RawOutput& out) {
-  const std::unique_ptr<RowWorkers> workers = startedWorkers(request, materials, json);
+bool writeRowsOnThreads(textio::Platform& os, const Request& request,
+                        const std::vector<Material>& materials, bool json, RawOutput& out) {
+  const std::unique_ptr<RowWorkers> workers = startedWorkers(os, request, materials, json);
   if (!workers) return false;
   workers->writeAll(out);
   return true;

@@ -8,6 +8,7 @@
 
 #include "cli/options.h"
 #include "cli/table_writers.h"
+#include "door/platform.h"
 
 namespace cli {
 
@@ -30,22 +31,16 @@ struct RowThreads {
 void setRowThreads(const RowThreads& threads);
 RowThreads rowThreads();
 
-#if defined(__wasi__)
-// The web page's program has no threads: its rows are always formed by the writer.
-inline bool writeRowsOnThreads(const Request&, const std::vector<Material>&, bool, RawOutput&) {
-  return false;
-}
-#else
 // Writes the rows of the request's table (json, or else csv) to out, after what out
 // has collected and in the order writeTable gives them, each row's text as CsvWriter
-// or JsonWriter writes it (the json separators included, the head and the end not).
-// False, with nothing written, where the writer had better form them on the calling
-// thread: fewer rows than leastRows, one hardware thread, a range whose values need
-// more than 18 digits, or no worker that could be started (no thread, or no memory
-// for the blocks). A failed write ends the run as RawOutput does; the workers are
-// joined on every way out.
-bool writeRowsOnThreads(const Request& request, const std::vector<Material>& materials,
-                        bool json, RawOutput& out);
-#endif
+// or JsonWriter writes it (the json separators included, the head and the end not),
+// on the workers of os. False, with nothing written, where the writer had better
+// form them on the calling thread: fewer rows than leastRows, one hardware thread
+// (as in the web page, which has no other), a range whose values need more than 18
+// digits, or no worker that could be started (no thread, or no memory for the
+// blocks). A failed write ends the run as RawOutput does; the workers are joined on
+// every way out.
+bool writeRowsOnThreads(textio::Platform& os, const Request& request,
+                        const std::vector<Material>& materials, bool json, RawOutput& out);
 
 }  // namespace cli

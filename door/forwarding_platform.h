@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ class ForwardingPlatform : public Platform {
   void reapLeftPrintJobs() override { inner_.reapLeftPrintJobs(); }
   bool printerIsSpooler() override { return inner_.printerIsSpooler(); }
   const char* defaultSearchPath() override { return inner_.defaultSearchPath(); }
+  FilterStart startLayoutFilter() override { return inner_.startLayoutFilter(); }
+  unsigned hardwareThreads() override { return inner_.hardwareThreads(); }
+  std::unique_ptr<Workers> makeWorkers(std::size_t conditions) override {
+    return inner_.makeWorkers(conditions);
+  }
   [[noreturn]] void endProcess(int status) override { endProcessOn(inner_, status); }
 
  protected:

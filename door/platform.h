@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +57,86 @@ class NoticeWriter {
   ~NoticeWriter() = default;
 };
 
+// Where the bytes that a started filter writes go, as they come.
+class ByteSink {
+ public:
+  virtual void take(std::string_view bytes) = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
+
+// How a run of the layout filter ended.
+struct FilterEnd {
+  enum class Kind {
+    Exited,    // with this status (value; 0: done)
+    Signal,    // a signal (value) ended it
+    NotEnded,  // it could not be waited for, or had not ended within its time (then it was killed)
+  };
+  Kind kind = Kind::Exited;
+  int value = 0;
+};
+
+// The layout filter at work: the printer stream goes in, its PDF comes out. Its own
+// messages go to standard error as they are.
+class FilterRun {
+ public:
+  virtual ~FilterRun() = default;
+  // Gives the filter these bytes, handing whatever it writes meanwhile to pages, so
+  // that neither side waits on the other. A filter that has stopped reading takes no
+  // more (its end will tell), nor does one whose time has run out.
+  virtual void feed(std::string_view bytes, ByteSink& pages) = 0;
+  // Ends its input, hands the rest of what it writes to pages and waits for its end.
+  virtual FilterEnd finish(ByteSink& pages) = 0;
+};
+
+// What became of starting the layout filter. program: where the platform looks for
+// it (empty where it has nowhere to look).
+struct FilterStart {
+  enum class Kind {
+    Started,        // run holds it
+    NotInstalled,   // nothing of that name there
+    NotExecutable,  // there, but not a file that may be run
+    Failed,         // there, but it could not be started (error: the errno value)
+  };
+  Kind kind = Kind::NotInstalled;
+  std::string program;
+  int error = 0;
+  std::unique_ptr<FilterRun> run;
+};
+
+// Threads that work beside the calling thread on what it shares out, with the one
+// lock that they and it share and the conditions that they wait for under it,
+// numbered from 0. Its end waits for every worker started.
+class Workers {
+ public:
+  virtual ~Workers() = default;
+  // Starts one more worker running work; false where none could be started (no
+  // thread, or no memory).
+  virtual bool start(std::function<void()> work) = 0;
+  // Waits until every worker started has returned.
+  virtual void join() = 0;
+  virtual void lock() = 0;
+  virtual void unlock() = 0;
+  // With the lock held: gives it up until the condition is told (or for no reason at
+  // all, so the caller asks again), and takes it back.
+  virtual void wait(std::size_t condition) = 0;
+  virtual void tellOne(std::size_t condition) = 0;
+  virtual void tellAll(std::size_t condition) = 0;
+};
+
+// The lock of workers, held for a scope.
+class WorkersLock {
+ public:
+  explicit WorkersLock(Workers& workers) : workers_(workers) { workers_.lock(); }
+  ~WorkersLock() { workers_.unlock(); }
+  WorkersLock(const WorkersLock&) = delete;
+  WorkersLock& operator=(const WorkersLock&) = delete;
+
+ private:
+  Workers& workers_;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -95,6 +177,15 @@ class Platform {
   virtual bool printerIsSpooler() = 0;
   // The directories searched for a program when PATH is not set, colon-separated.
   virtual const char* defaultSearchPath() = 0;
+  // Starts thermexp-pdf, the filter that lays a printer stream out as PDF pages,
+  // from where the platform keeps it (never along PATH), with no time limit.
+  virtual FilterStart startLayoutFilter() = 0;
+  // The hardware threads that the program may run on, the calling one included: 1
+  // where it has no other.
+  virtual unsigned hardwareThreads() = 0;
+  // Workers, none started yet, with conditions 0 to conditions - 1; nothing where the
+  // platform runs no thread beside the calling one (or has no memory for them).
+  virtual std::unique_ptr<Workers> makeWorkers(std::size_t conditions) = 0;
   [[noreturn]] virtual void endProcess(int status) = 0;
 };
 

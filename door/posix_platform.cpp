@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -18,9 +20,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "door/platform.h"
+#include "door/thread_workers.h"
 
 // NOLINTNEXTLINE(readability-redundant-declaration): POSIX has the program declare it; glibc only with _GNU_SOURCE
 extern char** environ;
@@ -104,18 +108,170 @@ long millisecondsSince(const timespec& start) {
   return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
-// A time limit that runs from its construction.
+// A time limit that runs from its construction, or none at all.
 class Deadline {
  public:
-  explicit Deadline(int seconds) : limit_(1000L * seconds) {
+  explicit Deadline(std::optional<int> seconds) {
+    if (seconds) limit_ = 1000L * *seconds;
     clock_gettime(CLOCK_MONOTONIC, &start_);
   }
-  // Milliseconds left, 0 once the limit has passed.
-  long remaining() const { return std::max(0L, limit_ - millisecondsSince(start_)); }
+  static Deadline none() { return Deadline(std::nullopt); }
+  bool limited() const { return limit_.has_value(); }
+  // Milliseconds left, 0 once the limit has passed; -1 without a limit, as poll
+  // takes it.
+  int pollTimeout() const {
+    if (!limit_) return -1;
+    return static_cast<int>(std::min(std::max(0L, *limit_ - millisecondsSince(start_)), 1L << 30));
+  }
+  bool passed() const { return pollTimeout() == 0; }
 
  private:
   timespec start_{};
-  long limit_;
+  std::optional<long> limit_;
+};
+
+// How a wait for a started program came out: it ended (with its wait status), its
+// time ran out first, or it could not be waited for.
+struct Waited {
+  enum class Kind { Ended, TimedOut, Lost };
+  Kind kind;
+  int status = 0;
+};
+
+// Waits for the end of a started program, at most until the deadline; a program
+// still running then is left as it is.
+Waited waitFor(pid_t child, const Deadline& deadline) {
+  for (;;) {
+    int status = 0;
+    const pid_t ended = waitpid(child, &status, deadline.limited() ? WNOHANG : 0);
+    if (ended == child) return {Waited::Kind::Ended, status};
+    if (ended < 0 && errno != EINTR) return {Waited::Kind::Lost};
+    if (ended == 0) {
+      if (deadline.passed()) return {Waited::Kind::TimedOut};
+      timespec pause{0, 2L * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+}
+
+// One write to a pipe whose reader may be gone: EPIPE instead of SIGPIPE, and the
+// SIGPIPE that the write raised taken back before it is delivered. One that was
+// already pending is someone else's, and is left to be delivered.
+ssize_t writeWithoutPipeSignal(int fd, const void* bytes, std::size_t count, int& error) {
+  sigset_t pipeSignal, before;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+  const ssize_t written = ::write(fd, bytes, count);
+  error = written < 0 ? errno : 0;
+  if (error == EPIPE && !alreadyPending) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return written;
+}
+
+void closeIfOpen(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+void makeNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// The layout filter started on two pipes, the printer stream into its standard
+// input and its PDF out of its standard output, within its deadline. One whose time
+// has run out is fed no more, read no more and killed at its finish: what it would
+// still write is of no use.
+class PosixFilterRun final : public FilterRun {
+ public:
+  explicit PosixFilterRun(Deadline deadline) : deadline_(deadline) {}
+  PosixFilterRun(const PosixFilterRun&) = delete;
+  PosixFilterRun& operator=(const PosixFilterRun&) = delete;
+  ~PosixFilterRun() override {
+    closeIfOpen(input_);
+    closeIfOpen(output_);
+  }
+
+  // The filter started, with our ends of its pipes, which it closes.
+  void started(pid_t child, int input, int output) {
+    child_ = child;
+    input_ = input;
+    output_ = output;
+  }
+
+  void feed(std::string_view bytes, ByteSink& pages) override {
+    while (!bytes.empty() && input_ >= 0 && !timedOut_) {
+      pollfd entries[2] = {{input_, POLLOUT, 0}, {output_, POLLIN, 0}};
+      const nfds_t count = output_ >= 0 ? 2 : 1;
+      const int ready = poll(entries, count, deadline_.pollTimeout());
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (ready == 0) {
+        timedOut_ = true;
+        return;
+      }
+      if (count == 2 && entries[1].revents != 0) copyOutput(pages);
+      if (entries[0].revents == 0) continue;
+      int error = 0;
+      const ssize_t written = writeWithoutPipeSignal(input_, bytes.data(), bytes.size(), error);
+      if (written > 0) bytes.remove_prefix(static_cast<std::size_t>(written));
+      else if (error != EAGAIN && error != EINTR) closeIfOpen(input_);  // it stopped reading
+    }
+  }
+
+  FilterEnd finish(ByteSink& pages) override {
+    closeIfOpen(input_);
+    while (output_ >= 0 && !timedOut_) {
+      pollfd entry{output_, POLLIN, 0};
+      const int ready = poll(&entry, 1, deadline_.pollTimeout());
+      if (ready < 0 && errno != EINTR) break;
+      if (ready == 0) timedOut_ = true;
+      else if (ready > 0) copyOutput(pages);
+    }
+    closeIfOpen(output_);
+    const pid_t child = std::exchange(child_, -1);
+    const Waited waited = waitFor(child, deadline_);
+    if (waited.kind == Waited::Kind::TimedOut) {
+      kill(child, SIGKILL);
+      static_cast<void>(waitFor(child, Deadline::none()));
+    }
+    if (waited.kind != Waited::Kind::Ended) return {FilterEnd::Kind::NotEnded, 0};
+    if (WIFEXITED(waited.status)) return {FilterEnd::Kind::Exited, WEXITSTATUS(waited.status)};
+    if (WIFSIGNALED(waited.status)) return {FilterEnd::Kind::Signal, WTERMSIG(waited.status)};
+    return {FilterEnd::Kind::NotEnded, 0};
+  }
+
+ private:
+  // Hands on what the filter has written; its output is closed once it has ended.
+  void copyOutput(ByteSink& pages) {
+    char block[65536];
+    const ssize_t got = ::read(output_, block, sizeof block);
+    if (got > 0) pages.take(std::string_view(block, static_cast<std::size_t>(got)));
+    else if (got == 0 || (errno != EAGAIN && errno != EINTR)) closeIfOpen(output_);
+  }
+
+  pid_t child_ = -1;
+  int input_ = -1;   // the filter's standard input, ours to write
+  int output_ = -1;  // its standard output, ours to read
+  Deadline deadline_;
+  bool timedOut_ = false;
+};
+
+// The filter's pages collected whole.
+class CollectedPages final : public ByteSink {
+ public:
+  void take(std::string_view bytes) override { bytes_.append(bytes); }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
 };
 
 constexpr std::string_view notInstalledNotice =
@@ -178,11 +334,13 @@ class InterruptsIgnored {
 };
 
 // What a started program gets in place of ours: its standard input from a pipe
-// (or ours), and its standard output into a pipe, on our standard error, or ours.
+// (or ours), and its standard output into a pipe, on our standard error, or ours;
+// and whether SIGPIPE is at its default for it, whatever ours is.
 struct ChildDescriptors {
   int input = -1;
   bool outputOnErrors = false;
   int output = -1;
+  bool pipeSignalByDefault = false;
 };
 
 // How far the bytes for a started program went.
@@ -262,9 +420,7 @@ class PosixPlatform final : public Platform {
       if (error == EACCES || error == EPERM) return StartOutcome::AccessDenied;
       return StartOutcome::Failed;
     }
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    static_cast<void>(waitFor(child, Deadline::none()));
     return StartOutcome::Finished;
   }
 
@@ -279,15 +435,16 @@ class PosixPlatform final : public Platform {
     // Without a spooler there is nothing to lay out for: the no-printer notice says all.
     if (!startSpooler()) return {PrintJobOutcome::Kind::NoPrinter, 0};
     // The printer stream's own bytes, as descriptor 4 would have had them, are what
-    // the filter lays out; the text in UTF-8 is what goes to lp without it.
-    const std::string filter =
-        layoutFilter_.empty() ? besideProgram("thermexp-pdf") : layoutFilter_;
+    // the filter lays out, within the spooler's wait; the text in UTF-8 is what goes
+    // to lp without it.
+    const FilterStart filter = startFilter(spoolerWaitSeconds_);
+    const std::optional<std::string> pages =
+        filter.run ? layOutAsPdf(*filter.run, printerStream) : std::nullopt;
     // A filter that is there but cannot be run has failed; one that is not there was
     // never installed (or never built).
-    const bool installed = !filter.empty() && access(filter.c_str(), F_OK) == 0;
-    const std::optional<std::string> pages =
-        installed ? layOutAsPdf(filter, printerStream) : std::nullopt;
-    if (!pages) notices.write(installed ? laidOutAsTextNotice : notInstalledNotice);
+    if (!pages)
+      notices.write(filter.kind == FilterStart::Kind::NotInstalled ? notInstalledNotice
+                                                                    : laidOutAsTextNotice);
     PrintJobOutcome outcome = sendToSpooler(pages ? *pages : text);
     outcome.laidOutAsText = !pages;
     return outcome;
@@ -304,6 +461,19 @@ class PosixPlatform final : public Platform {
         std::strcpy(defaultPath_, "/bin:/usr/bin");
     }
     return defaultPath_;
+  }
+
+  FilterStart startLayoutFilter() override { return startFilter(std::nullopt); }
+
+  unsigned hardwareThreads() override {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(std::thread::hardware_concurrency(), 1u);
+  }
+
+  std::unique_ptr<Workers> makeWorkers(std::size_t conditions) override {
+    return makeThreadWorkers(conditions);
   }
 
   [[noreturn]] void endProcess(int status) override {
@@ -384,9 +554,7 @@ class PosixPlatform final : public Platform {
     close(news);
     if (got == 0) return child;
     // The child has ended (or is ending) after its exec failed: reap it.
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    static_cast<void>(waitFor(child, Deadline::none()));
     error = got == static_cast<ssize_t>(sizeof execError) ? execError : EIO;
     return -1;
   }
@@ -398,6 +566,7 @@ class PosixPlatform final : public Platform {
                                  ChildDescriptors descriptors, int report) const {
     if (!interruptIgnoredAtStart_) setDisposition(SIGINT, SIG_DFL, nullptr);
     if (!quitIgnoredAtStart_) setDisposition(SIGQUIT, SIG_DFL, nullptr);
+    if (descriptors.pipeSignalByDefault) setDisposition(SIGPIPE, SIG_DFL, nullptr);
     pthread_sigmask(SIG_SETMASK, &maskAtStart_, nullptr);
     if (descriptors.input >= 0) dup2(descriptors.input, standardInput);
     // With no standard error, the program's output goes nowhere rather than into
@@ -468,25 +637,6 @@ class PosixPlatform final : public Platform {
     return true;
   }
 
-  // One write with SIGPIPE blocked, and a SIGPIPE that it raised taken back: a
-  // reader that has gone away must not end the program.
-  static ssize_t writeWithoutPipeSignal(int fd, const unsigned char* bytes, std::size_t count,
-                                        int& error) {
-    sigset_t pipeSignal, previous;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    ssize_t written = ::write(fd, bytes, count);
-    error = errno;
-    if (written < 0 && error == EPIPE) {
-      timespec noWait{0, 0};
-      while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return written;
-  }
-
   // A job for the spooler is collected whole and sent at its release, once it has
   // been laid out. Whatever becomes of it there is told by the release, never as a
   // failed write of the printer.
@@ -500,9 +650,7 @@ class PosixPlatform final : public Platform {
   static Fed feed(int fd, std::string_view bytes, const Deadline& deadline) {
     while (!bytes.empty()) {
       int error;
-      const ssize_t written =
-          writeWithoutPipeSignal(fd, reinterpret_cast<const unsigned char*>(bytes.data()),
-                                 bytes.size(), error);
+      const ssize_t written = writeWithoutPipeSignal(fd, bytes.data(), bytes.size(), error);
       if (written > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
         continue;
@@ -510,14 +658,12 @@ class PosixPlatform final : public Platform {
       if (written < 0 && error == EINTR) continue;
       if (written < 0 && error != EAGAIN) return Fed::ReaderGone;
       pollfd entry{fd, POLLOUT, 0};
-      const int ready = poll(&entry, 1, static_cast<int>(deadline.remaining()));
+      const int ready = poll(&entry, 1, deadline.pollTimeout());
       if (ready == 0) return Fed::TimedOut;
       if (ready < 0 && errno != EINTR) return Fed::ReaderGone;
     }
     return Fed::All;
   }
-
-  static void makeNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
   // Gives the started lp the job's bytes and waits for its end. Feeding
   // the job has the spooler's wait too: an lp that does not read it does not hold
@@ -534,93 +680,77 @@ class PosixPlatform final : public Platform {
     return waitForSpooler();
   }
 
-  // Lays the printer stream out as PDF pages with thermexp-pdf: the stream on its
-  // standard input, the PDF collected from its standard output, its messages on our
-  // standard error. The filter is found beside the program, by its absolute path,
-  // never along PATH. Gives nothing when it cannot be started, ends other than with
-  // status 0, writes no PDF, or has not ended within the spooler's wait (it is
-  // then killed: what it would still write is of no use).
-  std::optional<std::string> layOutAsPdf(const std::string& filter, std::string_view stream) {
+  // Starts the layout filter, found beside the program by its absolute path (or the
+  // one the platform was made with), never along PATH, on two pipes: the stream into
+  // its standard input, its PDF out of its standard output, its messages on our
+  // standard error. SIGPIPE is at its default for it: where we have ended at a
+  // failed write, it ends at its next write without a message of its own. It gets
+  // at most the seconds given (none: no limit).
+  FilterStart startFilter(std::optional<int> seconds) const {
+    FilterStart started;
+    started.program = layoutFilter_.empty() ? besideProgram("thermexp-pdf") : layoutFilter_;
+    const char* const path = started.program.c_str();
+    struct stat status {};
+    if (started.program.empty() || access(path, F_OK) != 0) return started;
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode) || access(path, X_OK) != 0) {
+      started.kind = FilterStart::Kind::NotExecutable;
+      return started;
+    }
+    started.kind = FilterStart::Kind::Failed;
+    // Made first, so that nothing fails for memory once the filter runs.
+    auto run = std::make_unique<PosixFilterRun>(Deadline(seconds));
     int toFilter[2];
     int fromFilter[2];
-    if (pipe2(toFilter, O_CLOEXEC) != 0) return std::nullopt;
+    if (pipe2(toFilter, O_CLOEXEC) != 0) {
+      started.error = errno;
+      return started;
+    }
     if (pipe2(fromFilter, O_CLOEXEC) != 0) {
+      started.error = errno;
       close(toFilter[0]);
       close(toFilter[1]);
-      return std::nullopt;
+      return started;
     }
-    const int ends[] = {movedAbovePrinter(toFilter[0]), movedAbovePrinter(toFilter[1]),
-                        movedAbovePrinter(fromFilter[0]), movedAbovePrinter(fromFilter[1])};
-    const int filterInput = ends[0];
-    int input = ends[1];
-    const int output = ends[2];
-    const int filterOutput = ends[3];
+    int ends[] = {movedAbovePrinter(toFilter[0]), movedAbovePrinter(toFilter[1]),
+                  movedAbovePrinter(fromFilter[0]), movedAbovePrinter(fromFilter[1])};
+    int& filterInput = ends[0];
+    int& input = ends[1];
+    int& output = ends[2];
+    int& filterOutput = ends[3];
     pid_t child = -1;
-    if (std::none_of(std::begin(ends), std::end(ends), [](int fd) { return fd < 0; })) {
-      const char* candidates[] = {filter.c_str()};
+    if (std::any_of(std::begin(ends), std::end(ends), [](int fd) { return fd < 0; })) {
+      started.error = errno;
+    } else {
+      const char* candidates[] = {path};
       char name[] = "thermexp-pdf";
       char* argv[] = {name, nullptr};
-      int error = 0;
-      child = start(candidates, 1, argv, ChildDescriptors{filterInput, false, filterOutput}, error);
+      child = start(candidates, 1, argv, ChildDescriptors{filterInput, false, filterOutput, true},
+                    started.error);
     }
-    for (int fd : {filterInput, filterOutput})
-      if (fd >= 0) close(fd);
+    closeIfOpen(filterInput);
+    closeIfOpen(filterOutput);
     if (child < 0) {
-      for (int fd : {input, output})
-        if (fd >= 0) close(fd);
-      return std::nullopt;
+      closeIfOpen(input);
+      closeIfOpen(output);
+      return started;
     }
     makeNonBlocking(input);
     makeNonBlocking(output);
-    const Deadline deadline(spoolerWaitSeconds_);
-    std::string pages;
-    bool outputEnded = false;
-    bool inTime = true;
-    while (!outputEnded && inTime) {
-      // The stream is written as the filter takes it, and its pages read as they come,
-      // so that neither pipe fills while the other waits.
-      pollfd entries[2] = {{output, POLLIN, 0}, {input, POLLOUT, 0}};
-      const nfds_t count = input >= 0 ? 2 : 1;
-      const int ready = poll(entries, count, static_cast<int>(deadline.remaining()));
-      if (ready < 0 && errno != EINTR) break;
-      if (ready == 0) inTime = false;
-      if (input >= 0 && entries[1].revents != 0) {
-        int error;
-        const ssize_t written = writeWithoutPipeSignal(
-            input, reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), error);
-        if (written > 0) stream.remove_prefix(static_cast<std::size_t>(written));
-        // A filter that stops reading tells by its status.
-        if (stream.empty() || (written < 0 && error != EAGAIN && error != EINTR)) {
-          close(input);
-          input = -1;
-        }
-      }
-      if (entries[0].revents != 0) {
-        char block[8192];
-        const ssize_t got = ::read(output, block, sizeof block);
-        if (got > 0) pages.append(block, static_cast<std::size_t>(got));
-        else if (got == 0 || (errno != EAGAIN && errno != EINTR)) outputEnded = true;
-      }
-    }
-    if (input >= 0) close(input);
-    close(output);
-    int status = 0;
-    for (;;) {
-      const pid_t ended = waitpid(child, &status, WNOHANG);
-      if (ended == child) break;
-      if (ended < 0 && errno != EINTR) return std::nullopt;
-      if (ended == 0 && (!inTime || deadline.remaining() == 0)) {
-        kill(child, SIGKILL);
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        return std::nullopt;
-      }
-      timespec pause{0, 2L * 1000 * 1000};
-      nanosleep(&pause, nullptr);
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !pages.starts_with("%PDF-"))
+    run->started(child, input, output);
+    started.run = std::move(run);
+    started.kind = FilterStart::Kind::Started;
+    return started;
+  }
+
+  // Lays the printer stream out as PDF pages with the filter. Gives nothing when it
+  // ends other than with status 0, writes no PDF, or has not ended in time.
+  static std::optional<std::string> layOutAsPdf(FilterRun& filter, std::string_view stream) {
+    CollectedPages pages;
+    filter.feed(stream, pages);
+    const FilterEnd end = filter.finish(pages);
+    if (end.kind != FilterEnd::Kind::Exited || end.value != 0 || !pages.bytes().starts_with("%PDF-"))
       return std::nullopt;
-    return pages;
+    return pages.bytes();
   }
 
   // The printer stream on descriptor 4. A write that it does not take, for a reason
@@ -645,24 +775,16 @@ class PosixPlatform final : public Platform {
   // Waits for lp to end, at most the spooler wait; one still running then is left
   // to finish on its own, and reaped later.
   PrintJobOutcome waitForSpooler() {
-    const Deadline deadline(spoolerWaitSeconds_);
-    for (;;) {
-      int status;
-      pid_t ended = waitpid(spooler_, &status, WNOHANG);
-      if (ended == spooler_) {
-        if (WIFSIGNALED(status)) return {PrintJobOutcome::Kind::Signal, WTERMSIG(status)};
-        if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-          return {PrintJobOutcome::Kind::ExitStatus, WEXITSTATUS(status)};
-        return {};
-      }
-      if (ended < 0 && errno != EINTR) return {};
-      if (deadline.remaining() == 0) {
-        leftSpoolers_.push_back(spooler_);
-        return {PrintJobOutcome::Kind::TimedOut, spoolerWaitSeconds_};
-      }
-      timespec pause{0, 5L * 1000 * 1000};
-      nanosleep(&pause, nullptr);
+    const Waited waited = waitFor(spooler_, Deadline(spoolerWaitSeconds_));
+    if (waited.kind == Waited::Kind::TimedOut) {
+      leftSpoolers_.push_back(spooler_);
+      return {PrintJobOutcome::Kind::TimedOut, spoolerWaitSeconds_};
     }
+    if (waited.kind == Waited::Kind::Lost) return {};
+    if (WIFSIGNALED(waited.status)) return {PrintJobOutcome::Kind::Signal, WTERMSIG(waited.status)};
+    if (WIFEXITED(waited.status) && WEXITSTATUS(waited.status) != 0)
+      return {PrintJobOutcome::Kind::ExitStatus, WEXITSTATUS(waited.status)};
+    return {};
   }
 
   bool printerStreamOpen_;

@@ -31,4 +31,24 @@ for folder in number codec door records calc cli; do
     done
   done
 done
+# The operating system is reached through the door alone: no file of calc/ or cli/
+# includes a header of POSIX or of Linux, and cli/ is one program for every
+# platform, with no part of its own for the web page's.
+for file in calc/*.h calc/*.cpp cli/*.h cli/*.cpp; do
+  [ -e "$file" ] || continue
+  for header in $(sed -n 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*|\1|p' "$file"); do
+    case $header in
+      unistd.h | fcntl.h | poll.h | signal.h | spawn.h | sched.h | pthread.h | termios.h | \
+      dirent.h | dlfcn.h | grp.h | langinfo.h | netdb.h | pwd.h | semaphore.h | syslog.h | \
+      wordexp.h | glob.h | fnmatch.h | utmp.h | pty.h | mqueue.h | aio.h | \
+      sys/* | linux/* | asm/* | arpa/* | netinet/* | wasi/*)
+        echo "layers: $file includes <$header>, which is the platform's: reach it through door/" >&2
+        status=1 ;;
+    esac
+  done
+done
+if grep -n '__wasi__' cli/*.h cli/*.cpp >&2; then
+  echo "layers: cli/ tells the web page's build apart: give it what it needs through door/" >&2
+  status=1
+fi
 exit $status

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,10 @@ class PageConsole final : public textio::Platform {
   }
   bool printerIsSpooler() override { return false; }
   const char* defaultSearchPath() override { return ""; }
+  // A page starts no filter and runs no thread beside the program's own.
+  textio::FilterStart startLayoutFilter() override { return {}; }
+  unsigned hardwareThreads() override { return 1; }
+  std::unique_ptr<textio::Workers> makeWorkers(std::size_t) override { return nullptr; }
   [[noreturn]] void endProcess(int status) override {
     flushPrinterText();
     std::_Exit(status);

@@ -98,6 +98,10 @@ class PagePlatform final : public textio::Platform {
   }
   bool printerIsSpooler() override { return true; }
   const char* defaultSearchPath() override { return ""; }
+  // A page starts no filter and runs no thread beside the program's own.
+  textio::FilterStart startLayoutFilter() override { return {}; }
+  unsigned hardwareThreads() override { return 1; }
+  std::unique_ptr<textio::Workers> makeWorkers(std::size_t) override { return nullptr; }
   [[noreturn]] void endProcess(int status) override {
     writeOut(1, output_);
     writeOut(2, error_);

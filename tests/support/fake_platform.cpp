@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "door/thread_workers.h"
 #include "records/records.h"
 
 namespace testing_support {
@@ -157,6 +158,39 @@ textio::PrintJobOutcome FakePlatform::endPrintJob(std::string_view, textio::Noti
   textio::PrintJobOutcome outcome = jobOutcomes.front();
   jobOutcomes.pop_front();
   return outcome;
+}
+
+namespace {
+
+class FakeFilterRun final : public textio::FilterRun {
+ public:
+  FakeFilterRun(FakeLayoutFilter filter, std::shared_ptr<std::string> input)
+      : filter_(std::move(filter)), input_(std::move(input)) {}
+  void feed(std::string_view bytes, textio::ByteSink&) override { input_->append(bytes); }
+  textio::FilterEnd finish(textio::ByteSink& pages) override {
+    if (!filter_.pages.empty()) pages.take(filter_.pages);
+    return filter_.end;
+  }
+
+ private:
+  FakeLayoutFilter filter_;
+  std::shared_ptr<std::string> input_;
+};
+
+}  // namespace
+
+textio::FilterStart FakePlatform::startLayoutFilter() {
+  textio::FilterStart started;
+  started.kind = layoutFilter_.start;
+  started.program = layoutFilter_.program;
+  started.error = layoutFilter_.error;
+  if (started.kind == textio::FilterStart::Kind::Started)
+    started.run = std::make_unique<FakeFilterRun>(layoutFilter_, layoutFilterInput_);
+  return started;
+}
+
+std::unique_ptr<textio::Workers> FakePlatform::makeWorkers(std::size_t conditions) {
+  return textio::makeThreadWorkers(conditions);
 }
 
 void FakePlatform::endProcess(int status) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,17 @@ struct ProgramEnded {
 struct StartCall {
   std::string program;
   std::vector<std::string> arguments;
+};
+
+// What starting the layout filter gives on the fake: not installed at program by
+// default. One that is started takes every byte fed to it and writes pages at its
+// finish, then ends as end says.
+struct FakeLayoutFilter {
+  textio::FilterStart::Kind start = textio::FilterStart::Kind::NotInstalled;
+  std::string program = "/usr/bin/thermexp-pdf";
+  int error = 0;  // for a start that failed
+  std::string pages;
+  textio::FilterEnd end;
 };
 
 class FakePlatform : public textio::Platform {
@@ -77,6 +89,11 @@ class FakePlatform : public textio::Platform {
   void setStartOutcome(const std::string& program, textio::StartOutcome outcome);
   const std::vector<StartCall>& starts() const { return startCalls; }
 
+  // The layout filter that startLayoutFilter starts from now on, and the bytes that
+  // those started were fed, together.
+  void setLayoutFilter(FakeLayoutFilter filter) { layoutFilter_ = std::move(filter); }
+  const std::string& layoutFilterInput() const { return *layoutFilterInput_; }
+
   // Whether handle 4 goes to the spooler (false: an open printer stream).
   void setPrinterIsSpooler(bool spooler) { spooler_ = spooler; }
   // What the next endPrintJob calls tell, in order; Printed once these are used up.
@@ -100,6 +117,11 @@ class FakePlatform : public textio::Platform {
                                       textio::NoticeWriter& notices) override;
   bool printerIsSpooler() override { return spooler_; }
   const char* defaultSearchPath() override { return "/bin:/usr/bin"; }
+  textio::FilterStart startLayoutFilter() override;
+  // One hardware thread, as the tests' runs should not depend on the machine's; its
+  // workers are real threads, for the tests that ask for them.
+  unsigned hardwareThreads() override { return 1; }
+  std::unique_ptr<textio::Workers> makeWorkers(std::size_t conditions) override;
   [[noreturn]] void endProcess(int status) override;
 
  private:
@@ -130,6 +152,9 @@ class FakePlatform : public textio::Platform {
   bool spooler_ = false;
   bool jobsFindNoMemory_ = false;
   std::size_t printerBytesInJobs = 0;
+  FakeLayoutFilter layoutFilter_;
+  // Shared with the filter runs, which may outlive a copy of the fake.
+  std::shared_ptr<std::string> layoutFilterInput_ = std::make_shared<std::string>();
 };
 
 }  // namespace testing_support
