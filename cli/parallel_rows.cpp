@@ -76,7 +76,7 @@ class RowWorkers {
         slotCount_(slotCount),
         text_(new char[blockBytes_ * slotCount]),
         slots_(new Slot[slotCount]),
-        threads_(os.makeWorkers(conditions)) {}
+        threads_(os.makeWorkers(waitConditions)) {}
   RowWorkers(const RowWorkers&) = delete;
   RowWorkers& operator=(const RowWorkers&) = delete;
   // Stops the workers where they are and waits for them, however the writer's loop
@@ -220,7 +220,7 @@ class RowWorkers {
   // The conditions: the block that the writer waits for is formed; a slot is free.
   static constexpr std::size_t blockFormed = 0;
   static constexpr std::size_t slotFreed = 1;
-  static constexpr std::size_t conditions = 2;
+  static constexpr std::size_t waitConditions = 2;
   // Last, so that the workers are stopped and joined before anything they read goes.
   const std::unique_ptr<textio::Workers> threads_;
 };
