@@ -2,16 +2,20 @@
 // pseudo-terminal (native_at_terminal.py): the same keys typed into each give the
 // same bytes at the terminal and the same screens, screen by screen, the same end,
 // and the same printer stream, which the page offers as downloads in Shift-JIS and
-// UTF-8. A line that a pause would run is not run, and the page says so. Needs
-// THERMEXP_SITE (the built site) and THERMEXP_PROGRAM.
+// UTF-8. A line that a pause would run is not run, and the page says so. The
+// keyboard alone leaves the terminal and comes back; axe-core finds no violation in
+// any state the page reaches. Needs THERMEXP_SITE (the built site) and
+// THERMEXP_PROGRAM.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
 
+const require = createRequire(import.meta.url);
 const site = process.env.THERMEXP_SITE;
 const nativeProgram = process.env.THERMEXP_PROGRAM;
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -97,6 +101,15 @@ after(async () => {
 async function openConsole() {
   await page.goto(origin + "/console.html");
   await page.waitForSelector("html[data-waits='1']");
+}
+
+// What axe-core finds wrong with the page as it stands, one line for each rule.
+let axeSource = null;
+async function axeViolations() {
+  axeSource ??= readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(axeSource);
+  return page.evaluate(async () =>
+    (await window.axe.run(document)).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(" ")}`));
 }
 
 const waits = () => page.evaluate(() => window.thermexpConsole.waits);
@@ -206,6 +219,7 @@ for (const dialogue of dialogues) {
       }
       const panel = await page.textContent("#printer");
       assert.equal(panel, native.printerText.toString("utf8").replaceAll("\r\n", "\n"), "the printer panel");
+      assert.deepEqual(await axeViolations(), [], "axe at the end, after a printed report");
     }
   });
 }
