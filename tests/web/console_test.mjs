@@ -276,6 +276,53 @@ test("the end is shown with a way to start again, and the new run starts afresh"
   assert.equal(await page.isVisible("#restart"), false);
 });
 
+// Where the keyboard's focus is: "terminal" anywhere in the terminal, else the
+// element's id.
+const focused = () => page.evaluate(() =>
+  document.activeElement.closest("#terminal") ? "terminal" : document.activeElement.id);
+
+// Tab is the terminal's, as at a terminal, until Escape releases it: the next Tab or
+// Shift+Tab then moves the focus out, any other key keeps typing, and the terminal
+// holds the keys again once it has the focus again. Keys alone, after a printed
+// report, so that the printer panel's buttons can be reached.
+test("Escape releases the terminal: Tab and Shift+Tab then move the focus, keys alone", async () => {
+  await openConsole();
+  assert.deepEqual(await axeViolations(), [], "axe on load");
+  for (const group of ["1\r", "20\r", "10000\r", "3\r", "80\r", "\r"]) await typeKeys(group);
+  assert.notEqual(await page.textContent("#printer"), "", "the report is in the printer panel");
+  assert.equal(await focused(), "terminal");
+  const tabTyped = async (what) => {
+    const before = await transcriptLength();
+    await page.keyboard.press("Tab");
+    assert.equal(await focused(), "terminal", `${what}: Tab stays in the terminal`);
+    assert.ok(await transcriptLength() > before, `${what}: Tab is echoed as a typed character`);
+    await page.keyboard.press("Backspace");
+  };
+  await tabTyped("before Escape");
+  const beforeEscape = await transcriptLength();
+  await page.keyboard.press("Escape");
+  assert.equal(await transcriptLength(), beforeEscape, "Escape shows nothing at the terminal");
+  assert.deepEqual(await axeViolations(), [], "axe after a printed report and Escape");
+  for (const [key, where] of [["Tab", "download-printer-sjis"], ["Tab", "download-printer-utf8"],
+                              ["Shift+Tab", "download-printer-sjis"], ["Shift+Tab", "terminal"]]) {
+    await page.keyboard.press(key);
+    assert.equal(await focused(), where, `${key} after Escape`);
+  }
+  assert.equal(await transcriptLength(), beforeEscape, "the keys that moved the focus typed nothing");
+  await tabTyped("back in the terminal");
+  // A key other than Tab after Escape is typed, and the terminal holds Tab again.
+  await page.keyboard.press("Escape");
+  await page.keyboard.type("3");
+  await tabTyped("after Escape and a typed key");
+  await typeKeys("\r");
+  await page.waitForSelector("html[data-state='ended']");
+  const screen = await page.evaluate(() => window.thermexpConsole.screen());
+  assert.ok(screen.some((row) => row.trimEnd() === " 番号を選択：3"), `the menu read 3:\n${screen.join("\n")}`);
+  assert.equal(await page.evaluate(() => window.thermexpConsole.status), 0);
+  const menu = await page.evaluate(() => window.thermexpConsole.transcriptBytes());
+  assert.equal(menu.slice(beforeEscape).includes(0x1b), false, "no Escape reached the terminal");
+});
+
 test("the console's page makes no request to another origin, and the form links to it", async () => {
   await page.goto(origin + "/");
   await page.click("a[href='console.html']");

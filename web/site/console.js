@@ -414,6 +414,31 @@ let waitsBegun = 0;
 
 terminal.onData((data) => input?.type(data));
 
+// The terminal takes every key, Tab too, as a terminal does. Escape, which the
+// dialogue never reads, releases it: the next Tab or Shift+Tab then leaves it as
+// anywhere else in the page, any other key is typed and holds it again, and it holds
+// the keys again whenever it has the focus again. Keys that an input method is
+// composing stay the input method's.
+let released = false;
+function release(on) {
+  released = on;
+  $("terminal").classList.toggle("released", on);
+}
+const modifierKeys = new Set(["Shift", "Control", "Alt", "Meta", "AltGraph", "CapsLock"]);
+terminal.attachCustomKeyEventHandler((event) => {
+  if (event.isComposing || event.keyCode === 229) return true;
+  if (event.key === "Escape") {
+    if (event.type === "keydown") release(true);
+    return false;
+  }
+  if (released && event.key === "Tab") return false;
+  if (released && event.type === "keydown" && !modifierKeys.has(event.key)) release(false);
+  return true;
+});
+terminal.textarea.setAttribute("aria-describedby", "terminal-keys");
+terminal.textarea.addEventListener("focus", () => release(false));
+terminal.textarea.addEventListener("blur", () => release(false));
+
 let compiled = null;
 
 async function start() {
