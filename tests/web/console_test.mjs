@@ -323,6 +323,37 @@ test("Escape releases the terminal: Tab and Shift+Tab then move the focus, keys 
   assert.equal(menu.slice(beforeEscape).includes(0x1b), false, "no Escape reached the terminal");
 });
 
+// Starting again clears the printer panel: the page asks first, in a dialog that
+// the keyboard answers (Escape or the first button keeps the panel).
+test("Start again asks before it clears the printer panel, and the keyboard answers", async () => {
+  await openConsole();
+  for (const group of ["1\r", "20\r", "10000\r", "3\r", "80\r", "\r", "3\r"]) await typeKeys(group);
+  await page.waitForSelector("html[data-state='ended']");
+  const printed = await page.textContent("#printer");
+  assert.notEqual(printed, "");
+  assert.equal(await focused(), "restart");
+  const asking = () => page.evaluate(() => document.querySelector("dialog")?.open ?? false);
+  await page.keyboard.press("Enter");
+  assert.equal(await asking(), true, "Start again asks");
+  assert.match(await page.textContent("dialog"), /プリンタ出力.*消え.*printer output/s);
+  assert.deepEqual(await axeViolations(), [], "axe while the page asks");
+  for (const keys of [["Escape"], ["Enter"]]) {
+    if (!(await asking())) await page.keyboard.press("Enter");
+    for (const key of keys) await page.keyboard.press(key);
+    assert.equal(await asking(), false, `${keys}: the question is answered`);
+    assert.equal(await page.textContent("#printer"), printed, `${keys}: the panel is kept`);
+    assert.equal(await page.evaluate(() => window.thermexpConsole.state), "ended", `${keys}: no new run`);
+    assert.equal(await focused(), "restart", `${keys}: the focus is back on Start again`);
+  }
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("html[data-waits='1']");
+  assert.equal(await page.textContent("#printer"), "", "the new run's panel is empty");
+  assert.equal(await page.isDisabled("#download-printer-sjis"), true);
+  assert.equal(await focused(), "terminal");
+});
+
 test("the console's page makes no request to another origin, and the form links to it", async () => {
   await page.goto(origin + "/");
   await page.click("a[href='console.html']");

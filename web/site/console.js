@@ -466,7 +466,20 @@ async function start() {
   $("restart").focus();
 }
 
-$("restart").addEventListener("click", () => start());
+// Starting again clears the printer panel: when it holds anything, the page asks
+// first. Escape or "Keep it" answers no, and the focus goes back to Start again.
+$("restart").addEventListener("click", () => {
+  if (shown.printer.length === 0 && shown.printerText.length === 0) start();
+  else $("restart-ask").showModal();
+});
+$("restart-keep").addEventListener("click", () => $("restart-ask").close());
+$("restart-clear").addEventListener("click", () => $("restart-ask").close("clear"));
+$("restart-ask").addEventListener("close", () => {
+  const ask = $("restart-ask");
+  if (ask.returnValue === "clear") start();
+  else $("restart").focus();
+  ask.returnValue = "";
+});
 $("download-printer-sjis").addEventListener("click", () =>
   download("thermexp-printer.prn", "application/octet-stream", joined(shown.printer)));
 $("download-printer-utf8").addEventListener("click", () =>
