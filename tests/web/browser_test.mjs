@@ -306,6 +306,7 @@ test("random requests typed into the form give the native program's report and t
     } else {
       assert.equal(csv.status, 132, what);
       assertSameText(results.report, reportText(native([...args, "-f", "report"]).stdout), `${what}: failure report`);
+      assert.ok(results.messages.includes(failureReason(csv.stderr)), `${what}: the reason is shown`);
     }
   }
   assert.ok(calculated >= 8 && refused >= 4, `both kinds came up (${calculated} calculated, ${refused} refused)`);
@@ -334,6 +335,44 @@ test("a refused field's message stands beside that field, and the others stay cl
   await page.fill("#base-length", "10000");
   const missing = native(["-b", "20", "-l", "10000", "-t", "0"]).stderr.split("\n")[0].replace(/^thermexp: /, "");
   assert.equal(await page.textContent("#materials-message"), missing);
+});
+
+// The program's reason for a math failure, as the page shows it: its lines without CR.
+const failureReason = (stderr) => stderr.replaceAll("\r", "").trim();
+
+// Each field's message and whether it is marked as refused, by the field's id.
+function fieldStates() {
+  return page.evaluate(() => Object.fromEntries([...document.querySelectorAll(".message")]
+    .filter((node) => node.id.endsWith("-message")).map((node) => {
+      const id = node.id.replace(/-message$/, "");
+      return [id, { message: node.textContent, invalid: document.getElementById(id).getAttribute("aria-invalid") === "true" }];
+    })));
+}
+
+test("a math failure's reason stands beside each field that takes part in it", async () => {
+  const cases = [
+    { baseTemperature: "20", baseLength: "3e38", maxTemperature: "1e6", causes: ["base-length", "max-temperature"] },
+    { baseTemperature: "20", baseLength: "3e38", maxTemperature: "0:1e6:1e5",
+      causes: ["base-length", "max-temperature"] },
+    // Length with either temperature fails; the two temperatures with the usual length do not.
+    { baseTemperature: "-3e38", baseLength: "1e30", maxTemperature: "3e38",
+      causes: ["base-temperature", "base-length", "max-temperature"] },
+  ];
+  for (const { causes, ...fields } of cases) {
+    const request = { materials: ["1"], ...fields };
+    await typeRequest(request, { keyByKey: false });
+    const args = argsOf(request);
+    const csv = native([...args, "-f", "csv"]);
+    assert.equal(csv.status, 132, `the native program fails on ${args.join(" ")}`);
+    const reason = `計算できません。Cannot calculate:\n${failureReason(csv.stderr)}`;
+    const expected = Object.fromEntries(["materials", "base-temperature", "base-length", "max-temperature"].map((id) =>
+      [id, causes.includes(id) ? { message: reason, invalid: true } : { message: "", invalid: false }]));
+    assert.deepEqual(await fieldStates(), expected, args.join(" "));
+    assert.match(await page.textContent("#status"), /^計算できません。/);
+  }
+  await typeRequest({ materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0:100:10" },
+                    { keyByKey: false });
+  assert.equal(await page.textContent("#status"), "");
 });
 
 test("the keyboard alone reaches every field and button and changes the request", async () => {
@@ -371,6 +410,10 @@ test("axe-core finds no violation", async () => {
   assert.deepEqual(await run(), [], "the worked example");
   await page.fill("#base-length", "ten");
   assert.deepEqual(await run(), [], "with a refused field");
+  await page.fill("#base-length", "3e38");
+  await page.fill("#max-temperature", "1e6");
+  assert.deepEqual(await run(), [], "with a math failure");
+  await page.fill("#max-temperature", "0:100:10");
   await page.fill("#base-length", "10000");
 });
 

@@ -147,6 +147,23 @@ function checkEachField(values) {
   return refused;
 }
 
+// The fields that take part in a math failure: those of each smallest set of the
+// form's values that still fails with the stand-ins in the other fields' places (so
+// a failure that two values make together is beside both).
+function failingFields(values) {
+  const names = Object.keys(messages).filter((name) => values[name] !== STAND_INS[name]);
+  const failing = [];
+  const sets = Array.from({ length: (1 << names.length) - 1 }, (_, i) => names.filter((_, bit) => (i + 1) & (1 << bit)));
+  sets.sort((a, b) => a.length - b.length);
+  for (const set of sets) {
+    if (failing.some((smaller) => smaller.every((name) => set.includes(name)))) continue;
+    const probe = { ...STAND_INS };
+    for (const name of set) probe[name] = values[name];
+    if (run([...requestOf(probe), "-f", "csv"]).status !== 0) failing.push(set);
+  }
+  return new Set(failing.flat());
+}
+
 // HTML text: a part built anew goes into the page as one piece of markup, which the
 // browser's parser builds faster than scripts build the same nodes one by one. A
 // part that changed only in its texts keeps its nodes and takes the new texts: as
@@ -447,14 +464,19 @@ function recalculate() {
     if (!checkEachField(values)) showStatus(refusalOf(utf8.decode(output(STANDARD_ERROR))));
     return;
   }
-  for (const name of Object.keys(messages)) showMessage(name, "");
   if (results.status !== 0) {
-    // The math failure report, as the program writes it.
+    // A math failure: what the program writes of it, and its reason beside each field
+    // that takes part.
     clearResults();
     showReport(utf8.decode(output(CELLS)));
-    showStatus(`計算できません。Cannot calculate: ${utf8.decode(output(STANDARD_OUTPUT)).trim()}`);
+    const reason = utf8.decode(output(STANDARD_ERROR)).replaceAll("\r", "").trim();
+    const causes = failingFields(values);
+    for (const name of Object.keys(messages))
+      showMessage(name, causes.has(name) ? `計算できません。Cannot calculate:\n${reason}` : "");
+    showStatus("計算できません。理由は印の付いた欄に。Cannot calculate: the reason stands beside the fields marked.");
     return;
   }
+  for (const name of Object.keys(messages)) showMessage(name, "");
   const csv = output(FORM_CSV);
   const svg = output(FORM_SVG);
   const chartRefusal = refusalOf(utf8.decode(output(FORM_CHART_REFUSAL)));
