@@ -337,6 +337,36 @@ test("a refused field's message stands beside that field, and the others stay cl
   assert.equal(await page.textContent("#materials-message"), missing);
 });
 
+// The command line's refusal of args, without its program name and its "Try" line.
+const nativeRefusal = (args) => native(args).stderr.split("\n")[0].replace(/^thermexp: /, "");
+
+test("every refused field's message stands beside it at once", async () => {
+  const tooLarge = /^表が大きすぎてページには載せられません（20000 行まで）。.*\nToo many rows for the page/;
+  const cases = [
+    { request: { materials: ["1"], baseTemperature: "20", baseLength: "1e400", maxTemperature: "0:999999:1" },
+      refused: { "base-length": nativeRefusal(["-m", "1", "-b", "20", "-l", "1e400", "-t", "0"]),
+                 "max-temperature": tooLarge } },
+    { request: { materials: [], baseTemperature: "abc", baseLength: "", maxTemperature: "1:2" },
+      refused: { materials: nativeRefusal(["-b", "20", "-l", "10000", "-t", "0"]),
+                 "base-temperature": nativeRefusal(["-m", "1", "-b", "abc", "-l", "10000", "-t", "0"]),
+                 "base-length": nativeRefusal(["-m", "1", "-b", "20", "-l", "", "-t", "0"]),
+                 "max-temperature": nativeRefusal(["-m", "1", "-b", "20", "-l", "10000", "-t", "1:2"]) } },
+  ];
+  for (const { request, refused } of cases) {
+    await typeRequest(request, { keyByKey: false });
+    const what = argsOf(request).join(" ");
+    const states = await fieldStates();
+    for (const [id, { message, invalid }] of Object.entries(states)) {
+      const expected = refused[id];
+      assert.equal(invalid, expected !== undefined, `${what}: ${id} marked`);
+      if (expected === undefined) assert.equal(message, "", `${what}: ${id}`);
+      else if (expected instanceof RegExp) assert.match(message, expected, `${what}: ${id}`);
+      else assert.equal(message, expected, `${what}: ${id}`);
+    }
+    assert.equal((await pageResults()).table.length, 0, `${what}: no table`);
+  }
+});
+
 // The program's reason for a math failure, as the page shows it: its lines without CR.
 const failureReason = (stderr) => stderr.replaceAll("\r", "").trim();
 
@@ -410,6 +440,9 @@ test("axe-core finds no violation", async () => {
   assert.deepEqual(await run(), [], "the worked example");
   await page.fill("#base-length", "ten");
   assert.deepEqual(await run(), [], "with a refused field");
+  await page.fill("#base-length", "1e400");
+  await page.fill("#max-temperature", "0:999999:1");
+  assert.deepEqual(await run(), [], "with two fields refused");
   await page.fill("#base-length", "3e38");
   await page.fill("#max-temperature", "1e6");
   assert.deepEqual(await run(), [], "with a math failure");

@@ -11,6 +11,9 @@ const FORM_RESULTS = "--form-results";
 const FORM_CSV = 4;
 const FORM_SVG = 5;
 const FORM_CHART_REFUSAL = 6;
+const FORM_REPORT_REFUSAL = 7;
+// A form's check: the command line's verdict on a request, without its calculation.
+const FORM_CHECK = "--form-check";
 // A request with more rows than this is not calculated as one types: the page would
 // hold every row at once. The command line writes them.
 const MOST_ROWS_IN_PAGE = 20000;
@@ -133,18 +136,31 @@ function showStatus(text) {
   if (status.textContent !== text) status.textContent = text;
 }
 
+// The command line's verdict on a request, without its calculation: its refusal, ""
+// where it takes it, and then its counts of materials and of maximum temperatures
+// and the report's refusal.
+function check(values) {
+  const { status, output } = program.run(["thermexp", FORM_CHECK, ...requestOf(values)]);
+  const text = (descriptor) => utf8.decode(output.get(descriptor) ?? new Uint8Array());
+  if (status !== 0) return { refusal: refusalOf(text(STANDARD_ERROR)) };
+  const [materials, temperatures] = text(STANDARD_OUTPUT).split(" ").map(Number);
+  return { refusal: "", materials, temperatures, reportRefusal: refusalOf(text(FORM_REPORT_REFUSAL)) };
+}
+
+const tooManyRowsForPage =
+  `表が大きすぎてページには載せられません（${MOST_ROWS_IN_PAGE} 行まで）。コマンドラインで計算してください。\n` +
+  `Too many rows for the page (at most ${MOST_ROWS_IN_PAGE}); the command line writes them.`;
+
 // Each field on its own, the others standing in with values the command line takes:
-// its refusal goes beside it. Gives whether any field was refused.
-function checkEachField(values) {
-  let refused = false;
-  for (const name of Object.keys(messages)) {
-    const alone = { ...STAND_INS, [name]: values[name] };
-    const result = run([...requestOf(alone), "-f", "csv"]);
-    const text = result.status === 2 ? refusalOf(result.stderr) : "";
-    showMessage(name, text);
-    refused ||= text !== "";
-  }
-  return refused;
+// every field's refusal goes beside it at once. A table too large for the page is
+// told beside the maximum temperatures where that field is not refused itself. A
+// refusal of the whole request that no field gives alone goes on the status line.
+function showRefusals(values, whole) {
+  const texts = {};
+  for (const name of Object.keys(messages)) texts[name] = check({ ...STAND_INS, [name]: values[name] }).refusal;
+  if (texts.maxTemperature === "" && estimatedRows(values) > MOST_ROWS_IN_PAGE) texts.maxTemperature = tooManyRowsForPage;
+  for (const [name, text] of Object.entries(texts)) showMessage(name, text);
+  showStatus(Object.values(texts).every((text) => text === "") ? whole.refusal : "");
 }
 
 // The fields that take part in a math failure: those of each smallest set of the
@@ -449,21 +465,14 @@ function recalculate() {
   const values = formValues();
   const args = requestOf(values);
   showStatus("");
-  if (estimatedRows(values) > MOST_ROWS_IN_PAGE) {
+  const whole = check(values);
+  if (whole.refusal !== "" || estimatedRows(values) > MOST_ROWS_IN_PAGE) {
     clearResults();
-    for (const name of Object.keys(messages)) showMessage(name, "");
-    showMessage("maxTemperature",
-      `表が大きすぎてページには載せられません（${MOST_ROWS_IN_PAGE} 行まで）。コマンドラインで計算してください。\n` +
-      `Too many rows for the page (at most ${MOST_ROWS_IN_PAGE}); the command line writes them.`);
+    showRefusals(values, whole);
     return;
   }
   const results = program.run(["thermexp", FORM_RESULTS, ...args]);
   const output = (descriptor) => results.output.get(descriptor) ?? new Uint8Array();
-  if (results.status === 2) {
-    clearResults();
-    if (!checkEachField(values)) showStatus(refusalOf(utf8.decode(output(STANDARD_ERROR))));
-    return;
-  }
   if (results.status !== 0) {
     // A math failure: what the program writes of it, and its reason beside each field
     // that takes part.
