@@ -367,6 +367,32 @@ test("every refused field's message stands beside it at once", async () => {
   }
 });
 
+// The command line decides first: a table too large for the page is one that it takes.
+test("a maximum temperature is refused as the command line refuses it before the page's limit", async () => {
+  const tooLarge = /^表が大きすぎてページには載せられません（20000 行まで）。/;
+  const cases = [
+    { materials: ["1"], maxTemperature: "0:-999999:-1", refused: true },
+    { materials: ["1"], maxTemperature: "0:999999:-1", refused: true },
+    { materials: ["1"], maxTemperature: "0:1e8:1", refused: true },
+    { materials: ["1", "2", "3"], maxTemperature: "0:4e6:1", refused: true },
+    { materials: ["1", "2"], maxTemperature: "0:10000:1", refused: tooLarge },
+    { materials: ["1", "2"], maxTemperature: "0:9999:1", refused: false, rows: 20000 },
+  ];
+  for (const { materials, maxTemperature, refused, rows } of cases) {
+    const request = { materials, baseTemperature: "20", baseLength: "10000", maxTemperature };
+    await typeRequest(request, { keyByKey: false });
+    const args = argsOf(request);
+    const what = args.join(" ");
+    const states = await fieldStates();
+    const { table } = await pageResults();
+    if (refused === true) assert.equal(states["max-temperature"].message, nativeRefusal(args), what);
+    else if (refused) assert.match(states["max-temperature"].message, refused, what);
+    else assert.equal(table.length, rows + 1, `${what}: the table's rows`);
+    assert.equal(states["max-temperature"].invalid, refused !== false, what);
+    assert.equal(table.length === 0, refused !== false, `${what}: a table only where it is calculated`);
+  }
+});
+
 // The program's reason for a math failure, as the page shows it: its lines without CR.
 const failureReason = (stderr) => stderr.replaceAll("\r", "").trim();
 

@@ -14,8 +14,8 @@ const FORM_CHART_REFUSAL = 6;
 const FORM_REPORT_REFUSAL = 7;
 // A form's check: the command line's verdict on a request, without its calculation.
 const FORM_CHECK = "--form-check";
-// A request with more rows than this is not calculated as one types: the page would
-// hold every row at once. The command line writes them.
+// A request that the command line takes with more rows than this is not calculated
+// as one types: the page would hold every row at once. The command line writes them.
 const MOST_ROWS_IN_PAGE = 20000;
 // The values that stand in for the other fields while one field is checked alone.
 const STAND_INS = { materials: "1", baseTemperature: "20", baseLength: "10000", maxTemperature: "0" };
@@ -109,19 +109,6 @@ function formValues() {
   };
 }
 
-// A rough count of the rows, only to keep very large tables out of the page.
-function estimatedRows(values) {
-  const materials = values.materials === "" ? 0 : values.materials.split(",").length;
-  const parts = values.maxTemperature.split(":");
-  let temperatures = values.maxTemperature.split(",").length;
-  if (parts.length === 3) {
-    const [from, to, step] = parts.map(Number);
-    const count = Math.floor((to - from) / step) + 1;
-    if (Number.isFinite(count) && count > 0) temperatures = count;
-  }
-  return materials * temperatures;
-}
-
 function showMessage(name, text) {
   if (messages[name].textContent === text) return;
   messages[name].textContent = text;
@@ -158,7 +145,13 @@ const tooManyRowsForPage =
 function showRefusals(values, whole) {
   const texts = {};
   for (const name of Object.keys(messages)) texts[name] = check({ ...STAND_INS, [name]: values[name] }).refusal;
-  if (texts.maxTemperature === "" && estimatedRows(values) > MOST_ROWS_IN_PAGE) texts.maxTemperature = tooManyRowsForPage;
+  if (texts.materials === "" && texts.maxTemperature === "") {
+    // The rows of the materials by the maximum temperatures, as the command line
+    // counts them; a table too large for it too is its refusal.
+    const rows = check({ ...STAND_INS, materials: values.materials, maxTemperature: values.maxTemperature });
+    if (rows.refusal !== "") texts.maxTemperature = rows.refusal;
+    else if (rows.materials * rows.temperatures > MOST_ROWS_IN_PAGE) texts.maxTemperature = tooManyRowsForPage;
+  }
   for (const [name, text] of Object.entries(texts)) showMessage(name, text);
   showStatus(Object.values(texts).every((text) => text === "") ? whole.refusal : "");
 }
@@ -466,7 +459,7 @@ function recalculate() {
   const args = requestOf(values);
   showStatus("");
   const whole = check(values);
-  if (whole.refusal !== "" || estimatedRows(values) > MOST_ROWS_IN_PAGE) {
+  if (whole.refusal !== "" || whole.materials * whole.temperatures > MOST_ROWS_IN_PAGE) {
     clearResults();
     showRefusals(values, whole);
     return;
