@@ -297,9 +297,10 @@ test("random requests typed into the form give the native program's report and t
       await assertSameResults(results, args, what);
       ++calculated;
     } else if (csv.status === 2) {
-      const message = csv.stderr.split("\n")[0].replace(/^thermexp: /, "");
-      assert.ok(results.messages.includes(message) || results.status.includes(message),
-                `${what}: the page shows "${message}"; it shows ${JSON.stringify(results.messages + results.status)}`);
+      // Refused as the command line refuses it, in the page's words, which name no option.
+      const marked = await page.$$eval("[aria-invalid='true']", (nodes) => nodes.length);
+      assert.ok(marked > 0, `${what}: a field is marked as refused`);
+      assert.doesNotMatch(results.messages + results.status, /--|^$/, `${what}: the page's words`);
       assert.equal(results.report, "", `${what}: no report for a refused request`);
       assert.deepEqual(results.table, [], `${what}: no table for a refused request`);
       ++refused;
@@ -312,45 +313,60 @@ test("random requests typed into the form give the native program's report and t
   assert.ok(calculated >= 8 && refused >= 4, `both kinds came up (${calculated} calculated, ${refused} refused)`);
 });
 
-test("a refused field's message stands beside that field, and the others stay clear", async () => {
+// Each refusal in the page's words, naming the field, where the command line refuses
+// the same request; the other fields stay clear.
+test("a refused field's message stands beside it in the page's words", async () => {
+  const rule = ["例：20、-5.5、1.5e2。±3.4e38 まで、100 バイトまで", "such as 20, -5.5 or 1.5e2, within ±3.4e38 and 100 bytes"];
   const cases = [
-    { field: "base-temperature", value: "2x", args: ["-m", "1", "-b", "2x", "-l", "10000", "-t", "0"] },
-    { field: "base-length", value: "", args: ["-m", "1", "-b", "20", "-l", "", "-t", "0"] },
-    { field: "max-temperature", value: "0:10:0", args: ["-m", "1", "-b", "20", "-l", "10000", "-t", "0:10:0"] },
+    ["base-temperature", "abc", `基準温度の「abc」は数値として読めません（${rule[0]}）。\n` +
+      `The reference temperature 'abc' is not a number the calculator takes (${rule[1]}).`],
+    ["base-temperature", "", "基準温度を入れてください。\nType the reference temperature."],
+    ["base-length", "1e400", `基準長さの「1e400」は数値として読めません（${rule[0]}）。\n` +
+      `The reference length '1e400' is not a number the calculator takes (${rule[1]}).`],
+    ["base-length", "", "基準長さを入れてください。\nType the reference length."],
+    ["max-temperature", "0, 2x", `最高温度の「2x」は数値として読めません（${rule[0]}）。\n` +
+      `The maximum temperature '2x' is not a number the calculator takes (${rule[1]}).`],
+    ["max-temperature", "", "最高温度を入れてください。\nType the maximum temperature."],
+    ["max-temperature", "0,,10", "最高温度「0,,10」に空の項目があります（カンマの前か後に値がありません）。\n" +
+      "The maximum temperatures '0,,10' have an empty item: a comma with no value before or after it."],
+    ["max-temperature", "0:10:0", "範囲「0:10:0」は 始め:終わり:刻み で、刻みは 0 より大きく、始めは終わり以下にしてください。\n" +
+      "The range '0:10:0' must be FROM:TO:STEP, with STEP above 0 and FROM no more than TO."],
+    ["max-temperature", "0:1e39:1", "範囲「0:1e39:1」に単精度の範囲（±3.4e38）を超える値があります。\n" +
+      "The range '0:1e39:1' has a value beyond single precision (±3.4e38)."],
+    ["max-temperature", "0:1:1e-99", "範囲「0:1:1e-99」には 100 バイトを超える長さの値が出てきます。\n" +
+      "A value of the range '0:1:1e-99' would need more than 100 bytes."],
+    ["max-temperature", "0:1e8:1", "表が 10000000 行を超えます（材質の数 × 最高温度の数）。\n" +
+      "The table would have more than 10000000 rows (the materials times the maximum temperatures)."],
+    ["materials", [], "材質を一つ以上選んでください。\nChoose at least one material."],
   ];
-  for (const { field, value, args } of cases) {
-    await typeRequest({ materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0" },
-                      { keyByKey: false });
-    await page.fill(`#${field}`, value);
-    const expected = native(args).stderr.split("\n")[0].replace(/^thermexp: /, "");
-    const shown = await page.evaluate((id) => ({
-      beside: document.getElementById(`${id}-message`).textContent,
-      invalid: document.getElementById(id).getAttribute("aria-invalid"),
-      others: [...document.querySelectorAll(".message")].filter((node) => node.id !== `${id}-message`)
-        .map((node) => node.textContent).join(""),
-    }), field);
-    assert.deepEqual(shown, { beside: expected, invalid: "true", others: "" }, field);
+  const ordinary = { materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0" };
+  const keys = { materials: "materials", "base-temperature": "baseTemperature", "base-length": "baseLength",
+                 "max-temperature": "maxTemperature" };
+  for (const [field, value, words] of cases) {
+    const request = { ...ordinary, [keys[field]]: value };
+    await typeRequest(request, { keyByKey: false });
+    const args = argsOf(request);
+    assert.equal(native([...args, "-f", "csv"]).status, 2, `the command line refuses ${args.join(" ")}`);
+    const expected = Object.fromEntries(Object.keys(keys).map((id) =>
+      [id, id === field ? { message: words, invalid: true } : { message: "", invalid: false }]));
+    assert.deepEqual(await fieldStates(), expected, `${field} ${JSON.stringify(value)}`);
   }
-  await page.$$eval("#material-choices input:checked", (boxes) => boxes.forEach((box) => box.click()));
-  await page.fill("#base-length", "10000");
-  const missing = native(["-b", "20", "-l", "10000", "-t", "0"]).stderr.split("\n")[0].replace(/^thermexp: /, "");
-  assert.equal(await page.textContent("#materials-message"), missing);
+  // The chart's refusal, where the table and the report are calculated.
+  await typeRequest({ ...ordinary, maxTemperature: "0:10000:1" }, { keyByKey: false });
+  assert.equal(native(["-m", "1", "-b", "20", "-l", "10000", "-t", "0:10000:1", "-f", "svg"]).status, 2);
+  assert.equal(await page.textContent("#chart"), "グラフには材質ごとに 10000 点までしか描けません。表と報告書は下にあります。\n" +
+    "The chart would have more than 10000 points for each material; the table and the report are below.");
+  assert.equal((await pageResults()).table.length, 10002);
 });
-
-// The command line's refusal of args, without its program name and its "Try" line.
-const nativeRefusal = (args) => native(args).stderr.split("\n")[0].replace(/^thermexp: /, "");
 
 test("every refused field's message stands beside it at once", async () => {
   const tooLarge = /^表が大きすぎてページには載せられません（20000 行まで）。.*\nToo many rows for the page/;
   const cases = [
     { request: { materials: ["1"], baseTemperature: "20", baseLength: "1e400", maxTemperature: "0:999999:1" },
-      refused: { "base-length": nativeRefusal(["-m", "1", "-b", "20", "-l", "1e400", "-t", "0"]),
-                 "max-temperature": tooLarge } },
+      refused: { "base-length": /^基準長さの「1e400」は数値として読めません/, "max-temperature": tooLarge } },
     { request: { materials: [], baseTemperature: "abc", baseLength: "", maxTemperature: "1:2" },
-      refused: { materials: nativeRefusal(["-b", "20", "-l", "10000", "-t", "0"]),
-                 "base-temperature": nativeRefusal(["-m", "1", "-b", "abc", "-l", "10000", "-t", "0"]),
-                 "base-length": nativeRefusal(["-m", "1", "-b", "20", "-l", "", "-t", "0"]),
-                 "max-temperature": nativeRefusal(["-m", "1", "-b", "20", "-l", "10000", "-t", "1:2"]) } },
+      refused: { materials: /^材質を一つ以上選んでください。/, "base-temperature": /^基準温度の「abc」は/,
+                 "base-length": /^基準長さを入れてください。/, "max-temperature": /^範囲「1:2」は/ } },
   ];
   for (const { request, refused } of cases) {
     await typeRequest(request, { keyByKey: false });
@@ -360,8 +376,7 @@ test("every refused field's message stands beside it at once", async () => {
       const expected = refused[id];
       assert.equal(invalid, expected !== undefined, `${what}: ${id} marked`);
       if (expected === undefined) assert.equal(message, "", `${what}: ${id}`);
-      else if (expected instanceof RegExp) assert.match(message, expected, `${what}: ${id}`);
-      else assert.equal(message, expected, `${what}: ${id}`);
+      else assert.match(message, expected, `${what}: ${id}`);
     }
     assert.equal((await pageResults()).table.length, 0, `${what}: no table`);
   }
@@ -371,10 +386,10 @@ test("every refused field's message stands beside it at once", async () => {
 test("a maximum temperature is refused as the command line refuses it before the page's limit", async () => {
   const tooLarge = /^表が大きすぎてページには載せられません（20000 行まで）。/;
   const cases = [
-    { materials: ["1"], maxTemperature: "0:-999999:-1", refused: true },
-    { materials: ["1"], maxTemperature: "0:999999:-1", refused: true },
-    { materials: ["1"], maxTemperature: "0:1e8:1", refused: true },
-    { materials: ["1", "2", "3"], maxTemperature: "0:4e6:1", refused: true },
+    { materials: ["1"], maxTemperature: "0:-999999:-1", refused: /^範囲「0:-999999:-1」は 始め:終わり:刻み で/ },
+    { materials: ["1"], maxTemperature: "0:999999:-1", refused: /^範囲「0:999999:-1」は 始め:終わり:刻み で/ },
+    { materials: ["1"], maxTemperature: "0:1e8:1", refused: /^表が 10000000 行を超えます/ },
+    { materials: ["1", "2", "3"], maxTemperature: "0:4e6:1", refused: /^表が 10000000 行を超えます/ },
     { materials: ["1", "2"], maxTemperature: "0:10000:1", refused: tooLarge },
     { materials: ["1", "2"], maxTemperature: "0:9999:1", refused: false, rows: 20000 },
   ];
@@ -385,8 +400,8 @@ test("a maximum temperature is refused as the command line refuses it before the
     const what = args.join(" ");
     const states = await fieldStates();
     const { table } = await pageResults();
-    if (refused === true) assert.equal(states["max-temperature"].message, nativeRefusal(args), what);
-    else if (refused) assert.match(states["max-temperature"].message, refused, what);
+    assert.equal(native([...args, "-f", "csv"]).status, refused && refused !== tooLarge ? 2 : 0, `${what}: native`);
+    if (refused) assert.match(states["max-temperature"].message, refused, what);
     else assert.equal(table.length, rows + 1, `${what}: the table's rows`);
     assert.equal(states["max-temperature"].invalid, refused !== false, what);
     assert.equal(table.length === 0, refused !== false, `${what}: a table only where it is calculated`);

@@ -129,9 +129,55 @@ function showStatus(text) {
 function check(values) {
   const { status, output } = program.run(["thermexp", FORM_CHECK, ...requestOf(values)]);
   const text = (descriptor) => utf8.decode(output.get(descriptor) ?? new Uint8Array());
-  if (status !== 0) return { refusal: refusalOf(text(STANDARD_ERROR)) };
+  if (status !== 0) return { refusal: inPageWords(refusalOf(text(STANDARD_ERROR))) };
   const [materials, temperatures] = text(STANDARD_OUTPUT).split(" ").map(Number);
   return { refusal: "", materials, temperatures, reportRefusal: refusalOf(text(FORM_REPORT_REFUSAL)) };
+}
+
+// The command line's refusals in the page's words, Japanese and then English: each
+// names the field as the form does and quotes what was typed. The command line's
+// checks decide; a refusal that none of these words fits is shown as it words it.
+const VALUE_RULE = ["例：20、-5.5、1.5e2。±3.4e38 まで、100 バイトまで",
+                    "such as 20, -5.5 or 1.5e2, within ±3.4e38 and 100 bytes"];
+const FIELD_NAMES = {
+  "base-temperature": ["基準温度", "reference temperature"],
+  "base-length": ["基準長さ", "reference length"],
+  "max-temperature": ["最高温度", "maximum temperature"],
+};
+const PAGE_WORDS = [
+  [/^missing option --material \(-m\) or --coefficient \(-a\)$/, () =>
+    ["材質を一つ以上選んでください。", "Choose at least one material."]],
+  [/^invalid value for --(max-temperature): '(.*)' \(an empty item\)$/s, (option, text) =>
+    [`${FIELD_NAMES[option][0]}「${text}」に空の項目があります（カンマの前か後に値がありません）。`,
+     `The ${FIELD_NAMES[option][1]}s '${text}' have an empty item: a comma with no value before or after it.`]],
+  [/^invalid value for --(base-temperature|base-length|max-temperature): ''$/, (option) =>
+    [`${FIELD_NAMES[option][0]}を入れてください。`, `Type the ${FIELD_NAMES[option][1]}.`]],
+  [/^invalid value for --(base-temperature|base-length|max-temperature): '(.*)'$/s, (option, text) =>
+    [`${FIELD_NAMES[option][0]}の「${text}」は数値として読めません（${VALUE_RULE[0]}）。`,
+     `The ${FIELD_NAMES[option][1]} '${text}' is not a number the calculator takes (${VALUE_RULE[1]}).`]],
+  [/^invalid range '(.*)' \(FROM:TO:STEP with STEP > 0 and FROM <= TO\)$/s, (text) =>
+    [`範囲「${text}」は 始め:終わり:刻み で、刻みは 0 より大きく、始めは終わり以下にしてください。`,
+     `The range '${text}' must be FROM:TO:STEP, with STEP above 0 and FROM no more than TO.`]],
+  [/^invalid range '(.*)' \(a value beyond single precision\)$/s, (text) =>
+    [`範囲「${text}」に単精度の範囲（±3.4e38）を超える値があります。`,
+     `The range '${text}' has a value beyond single precision (±3.4e38).`]],
+  [/^invalid range '(.*)' \(a value would need more than (\d+) bytes\)$/s, (text, bytes) =>
+    [`範囲「${text}」には ${bytes} バイトを超える長さの値が出てきます。`,
+     `A value of the range '${text}' would need more than ${bytes} bytes.`]],
+  [/^the table would have more than (\d+) rows$/, (rows) =>
+    [`表が ${rows} 行を超えます（材質の数 × 最高温度の数）。`,
+     `The table would have more than ${rows} rows (the materials times the maximum temperatures).`]],
+  [/^the chart would have more than (\d+) points per material$/, (points) =>
+    [`グラフには材質ごとに ${points} 点までしか描けません。表と報告書は下にあります。`,
+     `The chart would have more than ${points} points for each material; the table and the report are below.`]],
+];
+
+function inPageWords(refusal) {
+  for (const [pattern, words] of PAGE_WORDS) {
+    const parts = pattern.exec(refusal);
+    if (parts !== null) return words(...parts.slice(1)).join("\n");
+  }
+  return refusal;
 }
 
 const tooManyRowsForPage =
@@ -481,7 +527,7 @@ function recalculate() {
   for (const name of Object.keys(messages)) showMessage(name, "");
   const csv = output(FORM_CSV);
   const svg = output(FORM_SVG);
-  const chartRefusal = refusalOf(utf8.decode(output(FORM_CHART_REFUSAL)));
+  const chartRefusal = inPageWords(refusalOf(utf8.decode(output(FORM_CHART_REFUSAL))));
   showReport(utf8.decode(output(CELLS)));
   showTable(utf8.decode(csv));
   showChart(utf8.decode(svg), chartRefusal);
