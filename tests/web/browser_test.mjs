@@ -265,7 +265,8 @@ async function typeRequest(request, { keyByKey }) {
       if (box.checked !== chosen.includes(box.value)) box.click();
     }
   }, request.materials);
-  for (const [id, value] of [["#base-temperature", request.baseTemperature], ["#base-length", request.baseLength],
+  for (const [id, value] of [["#coefficient", request.coefficient ?? ""], ["#material-name", request.name ?? ""],
+                             ["#base-temperature", request.baseTemperature], ["#base-length", request.baseLength],
                              ["#max-temperature", request.maxTemperature]]) {
     if (keyByKey) {
       await page.fill(id, "");
@@ -278,6 +279,8 @@ async function typeRequest(request, { keyByKey }) {
 
 function argsOf(request) {
   const args = request.materials.length > 0 ? ["-m", request.materials.join(",")] : [];
+  if (request.coefficient) args.push("-a", request.coefficient);
+  if (request.name) args.push("--name", request.name);
   return [...args, "-b", request.baseTemperature, "-l", request.baseLength, "-t", request.maxTemperature];
 }
 
@@ -337,11 +340,12 @@ test("a refused field's message stands beside it in the page's words", async () 
       "A value of the range '0:1:1e-99' would need more than 100 bytes."],
     ["max-temperature", "0:1e8:1", "表が 10000000 行を超えます（材質の数 × 最高温度の数）。\n" +
       "The table would have more than 10000000 rows (the materials times the maximum temperatures)."],
-    ["materials", [], "材質を一つ以上選んでください。\nChoose at least one material."],
+    ["materials", [], "材質を一つ以上選ぶか、自分の材料の係数を入れてください。\n" +
+      "Choose at least one material, or give the coefficient of a material of your own."],
   ];
   const ordinary = { materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0" };
-  const keys = { materials: "materials", "base-temperature": "baseTemperature", "base-length": "baseLength",
-                 "max-temperature": "maxTemperature" };
+  const keys = { materials: "materials", coefficient: "coefficient", "material-name": "name",
+                 "base-temperature": "baseTemperature", "base-length": "baseLength", "max-temperature": "maxTemperature" };
   for (const [field, value, words] of cases) {
     const request = { ...ordinary, [keys[field]]: value };
     await typeRequest(request, { keyByKey: false });
@@ -365,7 +369,7 @@ test("every refused field's message stands beside it at once", async () => {
     { request: { materials: ["1"], baseTemperature: "20", baseLength: "1e400", maxTemperature: "0:999999:1" },
       refused: { "base-length": /^基準長さの「1e400」は数値として読めません/, "max-temperature": tooLarge } },
     { request: { materials: [], baseTemperature: "abc", baseLength: "", maxTemperature: "1:2" },
-      refused: { materials: /^材質を一つ以上選んでください。/, "base-temperature": /^基準温度の「abc」は/,
+      refused: { materials: /^材質を一つ以上選ぶか、/, "base-temperature": /^基準温度の「abc」は/,
                  "base-length": /^基準長さを入れてください。/, "max-temperature": /^範囲「1:2」は/ } },
   ];
   for (const { request, refused } of cases) {
@@ -428,6 +432,8 @@ test("a math failure's reason stands beside each field that takes part in it", a
     // Length with either temperature fails; the two temperatures with the usual length do not.
     { baseTemperature: "-3e38", baseLength: "1e30", maxTemperature: "3e38",
       causes: ["base-temperature", "base-length", "max-temperature"] },
+    { coefficient: "1e30", baseTemperature: "20", baseLength: "1e10", maxTemperature: "100",
+      causes: ["coefficient", "base-length"] },
   ];
   for (const { causes, ...fields } of cases) {
     const request = { materials: ["1"], ...fields };
@@ -436,7 +442,8 @@ test("a math failure's reason stands beside each field that takes part in it", a
     const csv = native([...args, "-f", "csv"]);
     assert.equal(csv.status, 132, `the native program fails on ${args.join(" ")}`);
     const reason = `計算できません。Cannot calculate:\n${failureReason(csv.stderr)}`;
-    const expected = Object.fromEntries(["materials", "base-temperature", "base-length", "max-temperature"].map((id) =>
+    const expected = Object.fromEntries(["materials", "coefficient", "material-name", "base-temperature", "base-length",
+                                         "max-temperature"].map((id) =>
       [id, causes.includes(id) ? { message: reason, invalid: true } : { message: "", invalid: false }]));
     assert.deepEqual(await fieldStates(), expected, args.join(" "));
     assert.match(await page.textContent("#status"), /^計算できません。/);
@@ -444,6 +451,81 @@ test("a math failure's reason stands beside each field that takes part in it", a
   await typeRequest({ materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0:100:10" },
                     { keyByKey: false });
   assert.equal(await page.textContent("#status"), "");
+});
+
+// A material of one's own beside the catalogue's: the native program's rows, table,
+// chart and report for the same -a and --name, and the command line's refusals.
+test("a material of one's own gives the native program's results for -a and --name", async () => {
+  const ordinary = { baseTemperature: "20", baseLength: "10000", maxTemperature: "0:100:10" };
+  for (const own of [
+    { materials: ["1"], coefficient: "23.1e-6", name: "アルミニウム" },
+    { materials: [], coefficient: "0.0000231", name: "" },
+    { materials: ["2", "5"], coefficient: "9.9e-6", name: "my ｶﾀｶﾅ steel" },
+    { materials: [], coefficient: "0", name: "invar" },
+  ]) {
+    const request = { ...ordinary, ...own };
+    await typeRequest(request, { keyByKey: false });
+    const args = argsOf(request);
+    await assertSameResults(await pageResults(), args, `thermexp ${args.join(" ")}`);
+    assert.equal(await page.$$eval("[aria-invalid='true']", (nodes) => nodes.length), 0, args.join(" "));
+  }
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-json")]);
+  assertSameBytes(readFileSync(await download.path()),
+                  native([...argsOf({ ...ordinary, materials: [], coefficient: "0", name: "invar" }), "-f", "json"]).stdout,
+                  "downloaded json of one's own material");
+
+  const cases = [
+    { coefficient: "abc", name: "", field: "coefficient",
+      words: "係数「abc」は使えません（0 以上の数値、例：23.1e-6、0.0000231。単精度で 0 にならない大きさ）。\n" +
+        "The coefficient 'abc' cannot be used: a number of 0 or more (such as 23.1e-6 or 0.0000231), " +
+        "within single precision and not so small that it becomes 0." },
+    { coefficient: "-1e-6", name: "", field: "coefficient", words: /^係数「-1e-6」は使えません/ },
+    { coefficient: "1e-50", name: "", field: "coefficient", words: /^係数「1e-50」は使えません/ },
+    { coefficient: "1e-5", name: "x".repeat(31), field: "material-name",
+      words: `名前「${"x".repeat(31)}」は使えません（30 桁まで、全角文字は 2 桁、制御文字なし）。\n` +
+        `The name '${"x".repeat(31)}' cannot be used: at most 30 columns, a full-width character taking two, ` +
+        "and no control characters." },
+    { coefficient: "1e-5", name: "あ".repeat(16), field: "material-name", words: /^名前「あ{16}」は使えません/ },
+    { coefficient: "", name: "invar", field: "material-name",
+      words: "名前は自分の材料のものです。その係数も入れてください。\n" +
+        "The name is for a material of your own: give its coefficient too." },
+  ];
+  for (const { coefficient, name, field, words } of cases) {
+    const request = { ...ordinary, materials: ["1"], coefficient, name };
+    await typeRequest(request, { keyByKey: false });
+    const args = argsOf(request);
+    assert.equal(native([...args, "-f", "csv"]).status, 2, `the command line refuses ${args.join(" ")}`);
+    const states = await fieldStates();
+    for (const [id, { message, invalid }] of Object.entries(states)) {
+      assert.equal(invalid, id === field, `${args.join(" ")}: ${id} marked`);
+      if (id !== field) assert.equal(message, "", `${args.join(" ")}: ${id}`);
+      else if (words instanceof RegExp) assert.match(message, words, args.join(" "));
+      else assert.equal(message, words, args.join(" "));
+    }
+    assert.deepEqual((await pageResults()).table, [], `${args.join(" ")}: no table`);
+  }
+
+  // Names that the report refuses: the table and the chart stand, the report does not.
+  for (const { coefficient, name, words } of [
+    { coefficient: "1e-5", name: "😀", words: "名前「😀」にはシフト JIS で書けない文字があり、報告書には載せられません（表とグラフには載ります）。\n" +
+        "The name '😀' has a character that the report cannot write in Shift-JIS; the table and the chart show it." },
+    { coefficient: "0.0000000000000000000231", name: "",
+      words: "既定の名前「coefficient 0.0000000000000000000231」は報告書には長すぎます（シフト JIS で 31 バイトまで）。" +
+        "名前を入れてください。\nThe default name 'coefficient 0.0000000000000000000231' is too long for the report " +
+        "(at most 31 bytes in Shift-JIS): give a name." },
+  ]) {
+    const request = { ...ordinary, materials: ["1"], coefficient, name };
+    await typeRequest(request, { keyByKey: false });
+    const args = argsOf(request);
+    assert.equal(native([...args, "-f", "report"]).status, 2, `the command line refuses ${args.join(" ")} -f report`);
+    const results = await pageResults();
+    assert.deepEqual(results.table, csvRows(utf8.decode(native([...args, "-f", "csv"]).stdout)), `${args.join(" ")}: table`);
+    assert.equal(await sameChart(utf8.decode(native([...args, "-f", "svg"]).stdout)), "", `${args.join(" ")}: chart`);
+    assert.equal(results.report, "", `${args.join(" ")}: no report`);
+    assert.deepEqual((await fieldStates())["material-name"], { message: words, invalid: true }, args.join(" "));
+    assert.equal(await page.isDisabled("#print-report"), true);
+  }
+  await typeRequest({ ...ordinary, materials: ["1"] }, { keyByKey: false });
 });
 
 test("the keyboard alone reaches every field and button and changes the request", async () => {
@@ -454,7 +536,8 @@ test("the keyboard alone reaches every field and button and changes the request"
     await page.keyboard.press("Tab");
     reached.push(await page.evaluate(() => document.activeElement.id));
   }
-  for (const id of ["material-1", "material-11", "base-temperature", "base-length", "max-temperature",
+  for (const id of ["material-1", "material-11", "coefficient", "material-name", "base-temperature", "base-length",
+                    "max-temperature",
                     "download-csv", "download-json", "download-svg", "print-report"])
     assert.ok(reached.includes(id), `Tab reaches ${id}: ${reached.join(" ")}`);
   await page.focus("#material-2");
@@ -487,6 +570,15 @@ test("axe-core finds no violation", async () => {
   await page.fill("#base-length", "3e38");
   await page.fill("#max-temperature", "1e6");
   assert.deepEqual(await run(), [], "with a math failure");
+  await page.fill("#coefficient", "23.1e-6");
+  await page.fill("#material-name", "アルミニウム");
+  assert.deepEqual(await run(), [], "with a material of one's own");
+  await page.fill("#material-name", "😀");
+  assert.deepEqual(await run(), [], "with a name that the report cannot write");
+  await page.fill("#coefficient", "abc");
+  assert.deepEqual(await run(), [], "with a refused coefficient");
+  await page.fill("#coefficient", "");
+  await page.fill("#material-name", "");
   await page.fill("#max-temperature", "0:100:10");
   await page.fill("#base-length", "10000");
 });

@@ -17,18 +17,28 @@ const FORM_CHECK = "--form-check";
 // A request that the command line takes with more rows than this is not calculated
 // as one types: the page would hold every row at once. The command line writes them.
 const MOST_ROWS_IN_PAGE = 20000;
-// The values that stand in for the other fields while one field is checked alone.
+// The values that stand in for the other fields while one field is checked alone. A
+// material of one's own stands in only where the form has one, and its name only
+// where the form has both.
 const STAND_INS = { materials: "1", baseTemperature: "20", baseLength: "10000", maxTemperature: "0" };
+function standInsFor(values) {
+  const own = values.coefficient !== "";
+  return { ...STAND_INS, coefficient: own ? "1e-5" : "", name: own && values.name !== "" ? "own" : "" };
+}
 
 const utf8 = new TextDecoder("utf-8", { fatal: false });
 const $ = (id) => document.getElementById(id);
 const fields = {
+  coefficient: $("coefficient"),
+  name: $("material-name"),
   baseTemperature: $("base-temperature"),
   baseLength: $("base-length"),
   maxTemperature: $("max-temperature"),
 };
 const messages = {
   materials: $("materials-message"),
+  coefficient: $("coefficient-message"),
+  name: $("material-name-message"),
   baseTemperature: $("base-temperature-message"),
   baseLength: $("base-length-message"),
   maxTemperature: $("max-temperature-message"),
@@ -96,6 +106,8 @@ function chosenMaterials() {
 function requestOf(values) {
   const args = [];
   if (values.materials !== "") args.push("-m", values.materials);
+  if (values.coefficient !== "") args.push("-a", values.coefficient);
+  if (values.name !== "") args.push("--name", values.name);
   args.push("-b", values.baseTemperature, "-l", values.baseLength, "-t", values.maxTemperature);
   return args;
 }
@@ -103,6 +115,8 @@ function requestOf(values) {
 function formValues() {
   return {
     materials: chosenMaterials().join(","),
+    coefficient: fields.coefficient.value,
+    name: fields.name.value,
     baseTemperature: fields.baseTemperature.value,
     baseLength: fields.baseLength.value,
     maxTemperature: fields.maxTemperature.value,
@@ -131,7 +145,7 @@ function check(values) {
   const text = (descriptor) => utf8.decode(output.get(descriptor) ?? new Uint8Array());
   if (status !== 0) return { refusal: inPageWords(refusalOf(text(STANDARD_ERROR))) };
   const [materials, temperatures] = text(STANDARD_OUTPUT).split(" ").map(Number);
-  return { refusal: "", materials, temperatures, reportRefusal: refusalOf(text(FORM_REPORT_REFUSAL)) };
+  return { refusal: "", materials, temperatures, reportRefusal: inPageWords(refusalOf(text(FORM_REPORT_REFUSAL))) };
 }
 
 // The command line's refusals in the page's words, Japanese and then English: each
@@ -146,7 +160,28 @@ const FIELD_NAMES = {
 };
 const PAGE_WORDS = [
   [/^missing option --material \(-m\) or --coefficient \(-a\)$/, () =>
-    ["材質を一つ以上選んでください。", "Choose at least one material."]],
+    ["材質を一つ以上選ぶか、自分の材料の係数を入れてください。",
+     "Choose at least one material, or give the coefficient of a material of your own."]],
+  [/^invalid coefficient '(.*)'$/s, (text) =>
+    [`係数「${text}」は使えません（0 以上の数値、例：23.1e-6、0.0000231。単精度で 0 にならない大きさ）。`,
+     `The coefficient '${text}' cannot be used: a number of 0 or more (such as 23.1e-6 or 0.0000231), ` +
+     "within single precision and not so small that it becomes 0."]],
+  [/^invalid name '(.*)' \(1 to 30 columns of UTF-8 text, no control characters\)$/s, (text) =>
+    [`名前「${text}」は使えません（30 桁まで、全角文字は 2 桁、制御文字なし）。`,
+     `The name '${text}' cannot be used: at most 30 columns, a full-width character taking two, ` +
+     "and no control characters."]],
+  [/^--name must follow the --coefficient \(-a\) that it names$/, () =>
+    ["名前は自分の材料のものです。その係数も入れてください。",
+     "The name is for a material of your own: give its coefficient too."]],
+  [/^the name '(.*)' has a character that the report cannot write in Shift-JIS /s, (text) =>
+    [`名前「${text}」にはシフト JIS で書けない文字があり、報告書には載せられません（表とグラフには載ります）。`,
+     `The name '${text}' has a character that the report cannot write in Shift-JIS; the table and the chart show it.`]],
+  [/^the default name '(.*)' is too long for the report /s, (text) =>
+    [`既定の名前「${text}」は報告書には長すぎます（シフト JIS で 31 バイトまで）。名前を入れてください。`,
+     `The default name '${text}' is too long for the report (at most 31 bytes in Shift-JIS): give a name.`]],
+  [/^the name '(.*)' is too long for the report /s, (text) =>
+    [`名前「${text}」は報告書には長すぎます（シフト JIS で 31 バイトまで）。`,
+     `The name '${text}' is too long for the report (at most 31 bytes in Shift-JIS).`]],
   [/^invalid value for --(max-temperature): '(.*)' \(an empty item\)$/s, (option, text) =>
     [`${FIELD_NAMES[option][0]}「${text}」に空の項目があります（カンマの前か後に値がありません）。`,
      `The ${FIELD_NAMES[option][1]}s '${text}' have an empty item: a comma with no value before or after it.`]],
@@ -188,13 +223,22 @@ const tooManyRowsForPage =
 // every field's refusal goes beside it at once. A table too large for the page is
 // told beside the maximum temperatures where that field is not refused itself. A
 // refusal of the whole request that no field gives alone goes on the status line.
+// The report's refusal of a name of one's own (or of the default name that the
+// coefficient makes) stands beside the name.
 function showRefusals(values, whole) {
+  const standIns = standInsFor(values);
   const texts = {};
-  for (const name of Object.keys(messages)) texts[name] = check({ ...STAND_INS, [name]: values[name] }).refusal;
+  let reportRefusal = "";
+  for (const name of Object.keys(messages)) {
+    const alone = check({ ...standIns, [name]: values[name] });
+    texts[name] = alone.refusal;
+    if (alone.refusal === "" && reportRefusal === "") reportRefusal = alone.reportRefusal;
+  }
+  if (texts.name === "") texts.name = reportRefusal;
   if (texts.materials === "" && texts.maxTemperature === "") {
     // The rows of the materials by the maximum temperatures, as the command line
     // counts them; a table too large for it too is its refusal.
-    const rows = check({ ...STAND_INS, materials: values.materials, maxTemperature: values.maxTemperature });
+    const rows = check({ ...standIns, materials: values.materials, maxTemperature: values.maxTemperature });
     if (rows.refusal !== "") texts.maxTemperature = rows.refusal;
     else if (rows.materials * rows.temperatures > MOST_ROWS_IN_PAGE) texts.maxTemperature = tooManyRowsForPage;
   }
@@ -206,13 +250,15 @@ function showRefusals(values, whole) {
 // form's values that still fails with the stand-ins in the other fields' places (so
 // a failure that two values make together is beside both).
 function failingFields(values) {
-  const names = Object.keys(messages).filter((name) => values[name] !== STAND_INS[name]);
+  const standIns = standInsFor(values);
+  // A name takes no part in the arithmetic.
+  const names = Object.keys(messages).filter((name) => name !== "name" && values[name] !== standIns[name]);
   const failing = [];
   const sets = Array.from({ length: (1 << names.length) - 1 }, (_, i) => names.filter((_, bit) => (i + 1) & (1 << bit)));
   sets.sort((a, b) => a.length - b.length);
   for (const set of sets) {
     if (failing.some((smaller) => smaller.every((name) => set.includes(name)))) continue;
-    const probe = { ...STAND_INS };
+    const probe = { ...standIns };
     for (const name of set) probe[name] = values[name];
     if (run([...requestOf(probe), "-f", "csv"]).status !== 0) failing.push(set);
   }
@@ -524,7 +570,10 @@ function recalculate() {
     showStatus("計算できません。理由は印の付いた欄に。Cannot calculate: the reason stands beside the fields marked.");
     return;
   }
-  for (const name of Object.keys(messages)) showMessage(name, "");
+  // A report refused for a name of one's own: the table and the chart stand.
+  for (const name of Object.keys(messages)) showMessage(name, name === "name" ? whole.reportRefusal : "");
+  if (whole.reportRefusal !== "")
+    showStatus("報告書は書けません。理由は名前の欄に。The report cannot be written: the reason stands beside the name.");
   const csv = output(FORM_CSV);
   const svg = output(FORM_SVG);
   const chartRefusal = inPageWords(refusalOf(utf8.decode(output(FORM_CHART_REFUSAL))));
@@ -535,7 +584,7 @@ function recalculate() {
   $("download-csv").disabled = false;
   $("download-json").disabled = false;
   $("download-svg").disabled = latest.svg === null;
-  $("print-report").disabled = false;
+  $("print-report").disabled = whole.reportRefusal !== "";
 }
 
 function download(bytes, name, type) {
