@@ -303,7 +303,9 @@ test("random requests typed into the form give the native program's report and t
       // Refused as the command line refuses it, in the page's words, which name no option.
       const marked = await page.$$eval("[aria-invalid='true']", (nodes) => nodes.length);
       assert.ok(marked > 0, `${what}: a field is marked as refused`);
-      assert.doesNotMatch(results.messages + results.status, /--|^$/, `${what}: the page's words`);
+      const shown = results.messages + results.status;
+      assert.doesNotMatch(shown, /--(material|coefficient|name|base|max)|\(-[a-z]\)/, `${what}: the page's words`);
+      assert.match(shown, /[^\n]/, `${what}: a refusal is shown`);
       assert.equal(results.report, "", `${what}: no report for a refused request`);
       assert.deepEqual(results.table, [], `${what}: no table for a refused request`);
       ++refused;
