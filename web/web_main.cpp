@@ -18,6 +18,14 @@
 //   4     the csv
 //   5     the svg, or nothing where the command line refuses the chart
 //   6     that refusal, as the command line writes it to standard error
+//   7     the report's refusal, likewise, where the command line refuses -f report
+//         (a name of one's own that the report cannot write)
+//
+// A form's check starts with --form-check and then the request without -f: the
+// command line's verdict on the request without its calculation, so that a request
+// of any size is checked at once. A request that the csv run would refuse ends as
+// that run (its refusal on 2, status 2); one it takes gives on 1 its counts of
+// materials and of maximum temperatures ("3 11\n") and on 7 the report's refusal.
 #include <unistd.h>
 
 #include <cstddef>
@@ -27,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -109,6 +118,7 @@ class PagePlatform final : public textio::Platform {
     writeOut(4, csv_);
     writeOut(5, svg_);
     writeOut(6, chartRefusal_);
+    writeOut(7, reportRefusal_);
     std::_Exit(status);
   }
 
@@ -119,9 +129,10 @@ class PagePlatform final : public textio::Platform {
     section_ = section == Section::Csv ? &csv_ : section == Section::Svg ? &svg_ : &output_;
   }
   void refuseChart(std::string_view message) { chartRefusal_ = message; }
+  void refuseReport(std::string_view message) { reportRefusal_ = message; }
 
  private:
-  std::string output_, error_, csv_, svg_, chartRefusal_;
+  std::string output_, error_, csv_, svg_, chartRefusal_, reportRefusal_;
   std::string* section_ = &output_;
 };
 
@@ -145,17 +156,48 @@ class FormatRun {
   std::vector<char*> arguments_;
 };
 
-// A form's run (the table at the top). Whatever the command line would not carry
-// out as a calculation in csv is left to it, so that run's refusal or listing is
-// this run's.
-[[noreturn]] void runForm(int argc, char* argv[], PagePlatform& page) {
-  FormatRun csvRun(argc, argv, "csv");
+// A refusal as the command line writes it to standard error.
+std::string commandLineRefusal(const cli::Refusal& refusal) {
+  return "thermexp: " + refusal.message + "\nTry 'thermexp --help' for more information.\n";
+}
+
+// The csv run's request of a form's run or check. Whatever the command line would
+// not carry out as a calculation in csv is left to it, so that run's refusal or
+// listing is this run's.
+cli::Request csvRequest(FormatRun& csvRun, PagePlatform& page) {
   std::variant<cli::Request, cli::Refusal> csv = cli::parseArguments(csvRun.argc(), csvRun.argv());
   if (std::holds_alternative<cli::Refusal>(csv) ||
       std::get<cli::Request>(csv).action != cli::Request::Action::Calculate) {
     cli::runCommandLine(csvRun.argc(), csvRun.argv(), page);
   }
-  const cli::Request& request = std::get<cli::Request>(csv);
+  return std::get<cli::Request>(std::move(csv));
+}
+
+// Where the command line refuses -f report for the request, says so on 7.
+void checkReport(int argc, char* argv[], PagePlatform& page) {
+  FormatRun reportRun(argc, argv, "report");
+  std::variant<cli::Request, cli::Refusal> report =
+      cli::parseArguments(reportRun.argc(), reportRun.argv());
+  if (const cli::Refusal* refusal = std::get_if<cli::Refusal>(&report))
+    page.refuseReport(commandLineRefusal(*refusal));
+}
+
+// A form's check (the table at the top).
+[[noreturn]] void checkForm(int argc, char* argv[], PagePlatform& page) {
+  FormatRun csvRun(argc, argv, "csv");
+  const cli::Request request = csvRequest(csvRun, page);
+  const std::string counts = std::to_string(request.materialCount()) + " " +
+                             std::to_string(request.maxTemperatures.count()) + "\n";
+  (void)page.write(textio::standardOutput, reinterpret_cast<const unsigned char*>(counts.data()),
+                   counts.size());
+  checkReport(argc, argv, page);
+  textio::endProgram(0);
+}
+
+// A form's run (the table at the top).
+[[noreturn]] void runForm(int argc, char* argv[], PagePlatform& page) {
+  FormatRun csvRun(argc, argv, "csv");
+  const cli::Request request = csvRequest(csvRun, page);
   // A math failure at either end ends the run here, as it ends each format's run.
   const calc::Texts& texts = calc::programTexts;
   const cli::ChartFrame frame = cli::chartFrame(texts, request);
@@ -168,7 +210,7 @@ class FormatRun {
   FormatRun svgRun(argc, argv, "svg");
   std::variant<cli::Request, cli::Refusal> svg = cli::parseArguments(svgRun.argc(), svgRun.argv());
   if (const cli::Refusal* refusal = std::get_if<cli::Refusal>(&svg)) {
-    page.refuseChart("thermexp: " + refusal->message + "\nTry 'thermexp --help' for more information.\n");
+    page.refuseChart(commandLineRefusal(*refusal));
   } else {
     page.writeTo(PagePlatform::Section::Svg);
     auto out = std::make_unique<cli::RawOutput>(page);
@@ -182,6 +224,8 @@ class FormatRun {
   if (const cli::Request* reportRequest = std::get_if<cli::Request>(&report)) {
     cli::ReportWriter writer(texts);
     cli::writeTable(texts, *reportRequest, writer);
+  } else {
+    page.refuseReport(commandLineRefusal(std::get<cli::Refusal>(report)));
   }
   textio::endProgram(0);
 }
@@ -194,5 +238,6 @@ int main(int argc, char* argv[]) {
   textio::usePlatform(page);
   textio::setUpConsole();
   if (std::strcmp(argv[1], "--form-results") == 0) runForm(argc, argv, page);
+  if (std::strcmp(argv[1], "--form-check") == 0) checkForm(argc, argv, page);
   cli::runCommandLine(argc, argv, page);
 }

@@ -265,7 +265,8 @@ async function typeRequest(request, { keyByKey }) {
       if (box.checked !== chosen.includes(box.value)) box.click();
     }
   }, request.materials);
-  for (const [id, value] of [["#base-temperature", request.baseTemperature], ["#base-length", request.baseLength],
+  for (const [id, value] of [["#coefficient", request.coefficient ?? ""], ["#material-name", request.name ?? ""],
+                             ["#base-temperature", request.baseTemperature], ["#base-length", request.baseLength],
                              ["#max-temperature", request.maxTemperature]]) {
     if (keyByKey) {
       await page.fill(id, "");
@@ -278,6 +279,8 @@ async function typeRequest(request, { keyByKey }) {
 
 function argsOf(request) {
   const args = request.materials.length > 0 ? ["-m", request.materials.join(",")] : [];
+  if (request.coefficient) args.push("-a", request.coefficient);
+  if (request.name) args.push("--name", request.name);
   return [...args, "-b", request.baseTemperature, "-l", request.baseLength, "-t", request.maxTemperature];
 }
 
@@ -297,43 +300,234 @@ test("random requests typed into the form give the native program's report and t
       await assertSameResults(results, args, what);
       ++calculated;
     } else if (csv.status === 2) {
-      const message = csv.stderr.split("\n")[0].replace(/^thermexp: /, "");
-      assert.ok(results.messages.includes(message) || results.status.includes(message),
-                `${what}: the page shows "${message}"; it shows ${JSON.stringify(results.messages + results.status)}`);
+      // Refused as the command line refuses it, in the page's words, which name no option.
+      const marked = await page.$$eval("[aria-invalid='true']", (nodes) => nodes.length);
+      assert.ok(marked > 0, `${what}: a field is marked as refused`);
+      const shown = results.messages + results.status;
+      assert.doesNotMatch(shown, /--(material|coefficient|name|base|max)|\(-[a-z]\)/, `${what}: the page's words`);
+      assert.match(shown, /[^\n]/, `${what}: a refusal is shown`);
       assert.equal(results.report, "", `${what}: no report for a refused request`);
       assert.deepEqual(results.table, [], `${what}: no table for a refused request`);
       ++refused;
     } else {
       assert.equal(csv.status, 132, what);
       assertSameText(results.report, reportText(native([...args, "-f", "report"]).stdout), `${what}: failure report`);
+      assert.ok(results.messages.includes(failureReason(csv.stderr)), `${what}: the reason is shown`);
     }
   }
   assert.ok(calculated >= 8 && refused >= 4, `both kinds came up (${calculated} calculated, ${refused} refused)`);
 });
 
-test("a refused field's message stands beside that field, and the others stay clear", async () => {
+// Each refusal in the page's words, naming the field, where the command line refuses
+// the same request; the other fields stay clear.
+test("a refused field's message stands beside it in the page's words", async () => {
+  const rule = ["例：20、-5.5、1.5e2。±3.4e38 まで、100 バイトまで", "such as 20, -5.5 or 1.5e2, within ±3.4e38 and 100 bytes"];
   const cases = [
-    { field: "base-temperature", value: "2x", args: ["-m", "1", "-b", "2x", "-l", "10000", "-t", "0"] },
-    { field: "base-length", value: "", args: ["-m", "1", "-b", "20", "-l", "", "-t", "0"] },
-    { field: "max-temperature", value: "0:10:0", args: ["-m", "1", "-b", "20", "-l", "10000", "-t", "0:10:0"] },
+    ["base-temperature", "abc", `基準温度の「abc」は数値として読めません（${rule[0]}）。\n` +
+      `The reference temperature 'abc' is not a number the calculator takes (${rule[1]}).`],
+    ["base-temperature", "", "基準温度を入れてください。\nType the reference temperature."],
+    ["base-length", "1e400", `基準長さの「1e400」は数値として読めません（${rule[0]}）。\n` +
+      `The reference length '1e400' is not a number the calculator takes (${rule[1]}).`],
+    ["base-length", "", "基準長さを入れてください。\nType the reference length."],
+    ["max-temperature", "0, 2x", `最高温度の「2x」は数値として読めません（${rule[0]}）。\n` +
+      `The maximum temperature '2x' is not a number the calculator takes (${rule[1]}).`],
+    ["max-temperature", "", "最高温度を入れてください。\nType the maximum temperature."],
+    ["max-temperature", "0,,10", "最高温度「0,,10」に空の項目があります（カンマの前か後に値がありません）。\n" +
+      "The maximum temperatures '0,,10' have an empty item: a comma with no value before or after it."],
+    ["max-temperature", "0:10:0", "範囲「0:10:0」は 始め:終わり:刻み で、刻みは 0 より大きく、始めは終わり以下にしてください。\n" +
+      "The range '0:10:0' must be FROM:TO:STEP, with STEP above 0 and FROM no more than TO."],
+    ["max-temperature", "0:1e39:1", "範囲「0:1e39:1」に単精度の範囲（±3.4e38）を超える値があります。\n" +
+      "The range '0:1e39:1' has a value beyond single precision (±3.4e38)."],
+    ["max-temperature", "0:1:1e-99", "範囲「0:1:1e-99」には 100 バイトを超える長さの値が出てきます。\n" +
+      "A value of the range '0:1:1e-99' would need more than 100 bytes."],
+    ["max-temperature", "0:1e8:1", "表が 10000000 行を超えます（材質の数 × 最高温度の数）。\n" +
+      "The table would have more than 10000000 rows (the materials times the maximum temperatures)."],
+    ["materials", [], "材質を一つ以上選ぶか、自分の材料の係数を入れてください。\n" +
+      "Choose at least one material, or give the coefficient of a material of your own."],
   ];
-  for (const { field, value, args } of cases) {
-    await typeRequest({ materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0" },
-                      { keyByKey: false });
-    await page.fill(`#${field}`, value);
-    const expected = native(args).stderr.split("\n")[0].replace(/^thermexp: /, "");
-    const shown = await page.evaluate((id) => ({
-      beside: document.getElementById(`${id}-message`).textContent,
-      invalid: document.getElementById(id).getAttribute("aria-invalid"),
-      others: [...document.querySelectorAll(".message")].filter((node) => node.id !== `${id}-message`)
-        .map((node) => node.textContent).join(""),
-    }), field);
-    assert.deepEqual(shown, { beside: expected, invalid: "true", others: "" }, field);
+  const ordinary = { materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0" };
+  const keys = { materials: "materials", coefficient: "coefficient", "material-name": "name",
+                 "base-temperature": "baseTemperature", "base-length": "baseLength", "max-temperature": "maxTemperature" };
+  for (const [field, value, words] of cases) {
+    const request = { ...ordinary, [keys[field]]: value };
+    await typeRequest(request, { keyByKey: false });
+    const args = argsOf(request);
+    assert.equal(native([...args, "-f", "csv"]).status, 2, `the command line refuses ${args.join(" ")}`);
+    const expected = Object.fromEntries(Object.keys(keys).map((id) =>
+      [id, id === field ? { message: words, invalid: true } : { message: "", invalid: false }]));
+    assert.deepEqual(await fieldStates(), expected, `${field} ${JSON.stringify(value)}`);
   }
-  await page.$$eval("#material-choices input:checked", (boxes) => boxes.forEach((box) => box.click()));
-  await page.fill("#base-length", "10000");
-  const missing = native(["-b", "20", "-l", "10000", "-t", "0"]).stderr.split("\n")[0].replace(/^thermexp: /, "");
-  assert.equal(await page.textContent("#materials-message"), missing);
+  // The chart's refusal, where the table and the report are calculated.
+  await typeRequest({ ...ordinary, maxTemperature: "0:10000:1" }, { keyByKey: false });
+  assert.equal(native(["-m", "1", "-b", "20", "-l", "10000", "-t", "0:10000:1", "-f", "svg"]).status, 2);
+  assert.equal(await page.textContent("#chart"), "グラフには材質ごとに 10000 点までしか描けません。表と報告書は下にあります。\n" +
+    "The chart would have more than 10000 points for each material; the table and the report are below.");
+  assert.equal((await pageResults()).table.length, 10002);
+});
+
+test("every refused field's message stands beside it at once", async () => {
+  const tooLarge = /^表が大きすぎてページには載せられません（20000 行まで）。.*\nToo many rows for the page/;
+  const cases = [
+    { request: { materials: ["1"], baseTemperature: "20", baseLength: "1e400", maxTemperature: "0:999999:1" },
+      refused: { "base-length": /^基準長さの「1e400」は数値として読めません/, "max-temperature": tooLarge } },
+    { request: { materials: [], baseTemperature: "abc", baseLength: "", maxTemperature: "1:2" },
+      refused: { materials: /^材質を一つ以上選ぶか、/, "base-temperature": /^基準温度の「abc」は/,
+                 "base-length": /^基準長さを入れてください。/, "max-temperature": /^範囲「1:2」は/ } },
+  ];
+  for (const { request, refused } of cases) {
+    await typeRequest(request, { keyByKey: false });
+    const what = argsOf(request).join(" ");
+    const states = await fieldStates();
+    for (const [id, { message, invalid }] of Object.entries(states)) {
+      const expected = refused[id];
+      assert.equal(invalid, expected !== undefined, `${what}: ${id} marked`);
+      if (expected === undefined) assert.equal(message, "", `${what}: ${id}`);
+      else assert.match(message, expected, `${what}: ${id}`);
+    }
+    assert.equal((await pageResults()).table.length, 0, `${what}: no table`);
+  }
+});
+
+// The command line decides first: a table too large for the page is one that it takes.
+test("a maximum temperature is refused as the command line refuses it before the page's limit", async () => {
+  const tooLarge = /^表が大きすぎてページには載せられません（20000 行まで）。/;
+  const cases = [
+    { materials: ["1"], maxTemperature: "0:-999999:-1", refused: /^範囲「0:-999999:-1」は 始め:終わり:刻み で/ },
+    { materials: ["1"], maxTemperature: "0:999999:-1", refused: /^範囲「0:999999:-1」は 始め:終わり:刻み で/ },
+    { materials: ["1"], maxTemperature: "0:1e8:1", refused: /^表が 10000000 行を超えます/ },
+    { materials: ["1", "2", "3"], maxTemperature: "0:4e6:1", refused: /^表が 10000000 行を超えます/ },
+    { materials: ["1", "2"], maxTemperature: "0:10000:1", refused: tooLarge },
+    { materials: ["1", "2"], maxTemperature: "0:9999:1", refused: false, rows: 20000 },
+  ];
+  for (const { materials, maxTemperature, refused, rows } of cases) {
+    const request = { materials, baseTemperature: "20", baseLength: "10000", maxTemperature };
+    await typeRequest(request, { keyByKey: false });
+    const args = argsOf(request);
+    const what = args.join(" ");
+    const states = await fieldStates();
+    const { table } = await pageResults();
+    assert.equal(native([...args, "-f", "csv"]).status, refused && refused !== tooLarge ? 2 : 0, `${what}: native`);
+    if (refused) assert.match(states["max-temperature"].message, refused, what);
+    else assert.equal(table.length, rows + 1, `${what}: the table's rows`);
+    assert.equal(states["max-temperature"].invalid, refused !== false, what);
+    assert.equal(table.length === 0, refused !== false, `${what}: a table only where it is calculated`);
+  }
+});
+
+// The program's reason for a math failure, as the page shows it: its lines without CR.
+const failureReason = (stderr) => stderr.replaceAll("\r", "").trim();
+
+// Each field's message and whether it is marked as refused, by the field's id.
+function fieldStates() {
+  return page.evaluate(() => Object.fromEntries([...document.querySelectorAll(".message")]
+    .filter((node) => node.id.endsWith("-message")).map((node) => {
+      const id = node.id.replace(/-message$/, "");
+      return [id, { message: node.textContent, invalid: document.getElementById(id).getAttribute("aria-invalid") === "true" }];
+    })));
+}
+
+test("a math failure's reason stands beside each field that takes part in it", async () => {
+  const cases = [
+    { baseTemperature: "20", baseLength: "3e38", maxTemperature: "1e6", causes: ["base-length", "max-temperature"] },
+    { baseTemperature: "20", baseLength: "3e38", maxTemperature: "0:1e6:1e5",
+      causes: ["base-length", "max-temperature"] },
+    // Length with either temperature fails; the two temperatures with the usual length do not.
+    { baseTemperature: "-3e38", baseLength: "1e30", maxTemperature: "3e38",
+      causes: ["base-temperature", "base-length", "max-temperature"] },
+    { coefficient: "1e30", baseTemperature: "20", baseLength: "1e10", maxTemperature: "100",
+      causes: ["coefficient", "base-length"] },
+  ];
+  for (const { causes, ...fields } of cases) {
+    const request = { materials: ["1"], ...fields };
+    await typeRequest(request, { keyByKey: false });
+    const args = argsOf(request);
+    const csv = native([...args, "-f", "csv"]);
+    assert.equal(csv.status, 132, `the native program fails on ${args.join(" ")}`);
+    const reason = `計算できません。Cannot calculate:\n${failureReason(csv.stderr)}`;
+    const expected = Object.fromEntries(["materials", "coefficient", "material-name", "base-temperature", "base-length",
+                                         "max-temperature"].map((id) =>
+      [id, causes.includes(id) ? { message: reason, invalid: true } : { message: "", invalid: false }]));
+    assert.deepEqual(await fieldStates(), expected, args.join(" "));
+    assert.match(await page.textContent("#status"), /^計算できません。/);
+  }
+  await typeRequest({ materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0:100:10" },
+                    { keyByKey: false });
+  assert.equal(await page.textContent("#status"), "");
+});
+
+// A material of one's own beside the catalogue's: the native program's rows, table,
+// chart and report for the same -a and --name, and the command line's refusals.
+test("a material of one's own gives the native program's results for -a and --name", async () => {
+  const ordinary = { baseTemperature: "20", baseLength: "10000", maxTemperature: "0:100:10" };
+  for (const own of [
+    { materials: ["1"], coefficient: "23.1e-6", name: "アルミニウム" },
+    { materials: [], coefficient: "0.0000231", name: "" },
+    { materials: ["2", "5"], coefficient: "9.9e-6", name: "my ｶﾀｶﾅ steel" },
+    { materials: [], coefficient: "0", name: "invar" },
+  ]) {
+    const request = { ...ordinary, ...own };
+    await typeRequest(request, { keyByKey: false });
+    const args = argsOf(request);
+    await assertSameResults(await pageResults(), args, `thermexp ${args.join(" ")}`);
+    assert.equal(await page.$$eval("[aria-invalid='true']", (nodes) => nodes.length), 0, args.join(" "));
+  }
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-json")]);
+  assertSameBytes(readFileSync(await download.path()),
+                  native([...argsOf({ ...ordinary, materials: [], coefficient: "0", name: "invar" }), "-f", "json"]).stdout,
+                  "downloaded json of one's own material");
+
+  const cases = [
+    { coefficient: "abc", name: "", field: "coefficient",
+      words: "係数「abc」は使えません（0 以上の数値、例：23.1e-6、0.0000231。単精度で 0 にならない大きさ）。\n" +
+        "The coefficient 'abc' cannot be used: a number of 0 or more (such as 23.1e-6 or 0.0000231), " +
+        "within single precision and not so small that it becomes 0." },
+    { coefficient: "-1e-6", name: "", field: "coefficient", words: /^係数「-1e-6」は使えません/ },
+    { coefficient: "1e-50", name: "", field: "coefficient", words: /^係数「1e-50」は使えません/ },
+    { coefficient: "1e-5", name: "x".repeat(31), field: "material-name",
+      words: `名前「${"x".repeat(31)}」は使えません（30 桁まで、全角文字は 2 桁、制御文字なし）。\n` +
+        `The name '${"x".repeat(31)}' cannot be used: at most 30 columns, a full-width character taking two, ` +
+        "and no control characters." },
+    { coefficient: "1e-5", name: "あ".repeat(16), field: "material-name", words: /^名前「あ{16}」は使えません/ },
+    { coefficient: "", name: "invar", field: "material-name",
+      words: "名前は自分の材料のものです。その係数も入れてください。\n" +
+        "The name is for a material of your own: give its coefficient too." },
+  ];
+  for (const { coefficient, name, field, words } of cases) {
+    const request = { ...ordinary, materials: ["1"], coefficient, name };
+    await typeRequest(request, { keyByKey: false });
+    const args = argsOf(request);
+    assert.equal(native([...args, "-f", "csv"]).status, 2, `the command line refuses ${args.join(" ")}`);
+    const states = await fieldStates();
+    for (const [id, { message, invalid }] of Object.entries(states)) {
+      assert.equal(invalid, id === field, `${args.join(" ")}: ${id} marked`);
+      if (id !== field) assert.equal(message, "", `${args.join(" ")}: ${id}`);
+      else if (words instanceof RegExp) assert.match(message, words, args.join(" "));
+      else assert.equal(message, words, args.join(" "));
+    }
+    assert.deepEqual((await pageResults()).table, [], `${args.join(" ")}: no table`);
+  }
+
+  // Names that the report refuses: the table and the chart stand, the report does not.
+  for (const { coefficient, name, words } of [
+    { coefficient: "1e-5", name: "😀", words: "名前「😀」にはシフト JIS で書けない文字があり、報告書には載せられません（表とグラフには載ります）。\n" +
+        "The name '😀' has a character that the report cannot write in Shift-JIS; the table and the chart show it." },
+    { coefficient: "0.0000000000000000000231", name: "",
+      words: "既定の名前「coefficient 0.0000000000000000000231」は報告書には長すぎます（シフト JIS で 31 バイトまで）。" +
+        "名前を入れてください。\nThe default name 'coefficient 0.0000000000000000000231' is too long for the report " +
+        "(at most 31 bytes in Shift-JIS): give a name." },
+  ]) {
+    const request = { ...ordinary, materials: ["1"], coefficient, name };
+    await typeRequest(request, { keyByKey: false });
+    const args = argsOf(request);
+    assert.equal(native([...args, "-f", "report"]).status, 2, `the command line refuses ${args.join(" ")} -f report`);
+    const results = await pageResults();
+    assert.deepEqual(results.table, csvRows(utf8.decode(native([...args, "-f", "csv"]).stdout)), `${args.join(" ")}: table`);
+    assert.equal(await sameChart(utf8.decode(native([...args, "-f", "svg"]).stdout)), "", `${args.join(" ")}: chart`);
+    assert.equal(results.report, "", `${args.join(" ")}: no report`);
+    assert.deepEqual((await fieldStates())["material-name"], { message: words, invalid: true }, args.join(" "));
+    assert.equal(await page.isDisabled("#print-report"), true);
+  }
+  await typeRequest({ ...ordinary, materials: ["1"] }, { keyByKey: false });
 });
 
 test("the keyboard alone reaches every field and button and changes the request", async () => {
@@ -344,7 +538,8 @@ test("the keyboard alone reaches every field and button and changes the request"
     await page.keyboard.press("Tab");
     reached.push(await page.evaluate(() => document.activeElement.id));
   }
-  for (const id of ["material-1", "material-11", "base-temperature", "base-length", "max-temperature",
+  for (const id of ["material-1", "material-11", "coefficient", "material-name", "base-temperature", "base-length",
+                    "max-temperature",
                     "download-csv", "download-json", "download-svg", "print-report"])
     assert.ok(reached.includes(id), `Tab reaches ${id}: ${reached.join(" ")}`);
   await page.focus("#material-2");
@@ -371,6 +566,22 @@ test("axe-core finds no violation", async () => {
   assert.deepEqual(await run(), [], "the worked example");
   await page.fill("#base-length", "ten");
   assert.deepEqual(await run(), [], "with a refused field");
+  await page.fill("#base-length", "1e400");
+  await page.fill("#max-temperature", "0:999999:1");
+  assert.deepEqual(await run(), [], "with two fields refused");
+  await page.fill("#base-length", "3e38");
+  await page.fill("#max-temperature", "1e6");
+  assert.deepEqual(await run(), [], "with a math failure");
+  await page.fill("#coefficient", "23.1e-6");
+  await page.fill("#material-name", "アルミニウム");
+  assert.deepEqual(await run(), [], "with a material of one's own");
+  await page.fill("#material-name", "😀");
+  assert.deepEqual(await run(), [], "with a name that the report cannot write");
+  await page.fill("#coefficient", "abc");
+  assert.deepEqual(await run(), [], "with a refused coefficient");
+  await page.fill("#coefficient", "");
+  await page.fill("#material-name", "");
+  await page.fill("#max-temperature", "0:100:10");
   await page.fill("#base-length", "10000");
 });
 

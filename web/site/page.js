@@ -11,21 +11,34 @@ const FORM_RESULTS = "--form-results";
 const FORM_CSV = 4;
 const FORM_SVG = 5;
 const FORM_CHART_REFUSAL = 6;
-// A request with more rows than this is not calculated as one types: the page would
-// hold every row at once. The command line writes them.
+const FORM_REPORT_REFUSAL = 7;
+// A form's check: the command line's verdict on a request, without its calculation.
+const FORM_CHECK = "--form-check";
+// A request that the command line takes with more rows than this is not calculated
+// as one types: the page would hold every row at once. The command line writes them.
 const MOST_ROWS_IN_PAGE = 20000;
-// The values that stand in for the other fields while one field is checked alone.
+// The values that stand in for the other fields while one field is checked alone. A
+// material of one's own stands in only where the form has one, and its name only
+// where the form has both.
 const STAND_INS = { materials: "1", baseTemperature: "20", baseLength: "10000", maxTemperature: "0" };
+function standInsFor(values) {
+  const own = values.coefficient !== "";
+  return { ...STAND_INS, coefficient: own ? "1e-5" : "", name: own && values.name !== "" ? "own" : "" };
+}
 
 const utf8 = new TextDecoder("utf-8", { fatal: false });
 const $ = (id) => document.getElementById(id);
 const fields = {
+  coefficient: $("coefficient"),
+  name: $("material-name"),
   baseTemperature: $("base-temperature"),
   baseLength: $("base-length"),
   maxTemperature: $("max-temperature"),
 };
 const messages = {
   materials: $("materials-message"),
+  coefficient: $("coefficient-message"),
+  name: $("material-name-message"),
   baseTemperature: $("base-temperature-message"),
   baseLength: $("base-length-message"),
   maxTemperature: $("max-temperature-message"),
@@ -93,6 +106,8 @@ function chosenMaterials() {
 function requestOf(values) {
   const args = [];
   if (values.materials !== "") args.push("-m", values.materials);
+  if (values.coefficient !== "") args.push("-a", values.coefficient);
+  if (values.name !== "") args.push("--name", values.name);
   args.push("-b", values.baseTemperature, "-l", values.baseLength, "-t", values.maxTemperature);
   return args;
 }
@@ -100,23 +115,12 @@ function requestOf(values) {
 function formValues() {
   return {
     materials: chosenMaterials().join(","),
+    coefficient: fields.coefficient.value,
+    name: fields.name.value,
     baseTemperature: fields.baseTemperature.value,
     baseLength: fields.baseLength.value,
     maxTemperature: fields.maxTemperature.value,
   };
-}
-
-// A rough count of the rows, only to keep very large tables out of the page.
-function estimatedRows(values) {
-  const materials = values.materials === "" ? 0 : values.materials.split(",").length;
-  const parts = values.maxTemperature.split(":");
-  let temperatures = values.maxTemperature.split(",").length;
-  if (parts.length === 3) {
-    const [from, to, step] = parts.map(Number);
-    const count = Math.floor((to - from) / step) + 1;
-    if (Number.isFinite(count) && count > 0) temperatures = count;
-  }
-  return materials * temperatures;
 }
 
 function showMessage(name, text) {
@@ -133,18 +137,132 @@ function showStatus(text) {
   if (status.textContent !== text) status.textContent = text;
 }
 
-// Each field on its own, the others standing in with values the command line takes:
-// its refusal goes beside it. Gives whether any field was refused.
-function checkEachField(values) {
-  let refused = false;
-  for (const name of Object.keys(messages)) {
-    const alone = { ...STAND_INS, [name]: values[name] };
-    const result = run([...requestOf(alone), "-f", "csv"]);
-    const text = result.status === 2 ? refusalOf(result.stderr) : "";
-    showMessage(name, text);
-    refused ||= text !== "";
+// The command line's verdict on a request, without its calculation: its refusal, ""
+// where it takes it, and then its counts of materials and of maximum temperatures
+// and the report's refusal.
+function check(values) {
+  const { status, output } = program.run(["thermexp", FORM_CHECK, ...requestOf(values)]);
+  const text = (descriptor) => utf8.decode(output.get(descriptor) ?? new Uint8Array());
+  if (status !== 0) return { refusal: inPageWords(refusalOf(text(STANDARD_ERROR))) };
+  const [materials, temperatures] = text(STANDARD_OUTPUT).split(" ").map(Number);
+  return { refusal: "", materials, temperatures, reportRefusal: inPageWords(refusalOf(text(FORM_REPORT_REFUSAL))) };
+}
+
+// The command line's refusals in the page's words, Japanese and then English: each
+// names the field as the form does and quotes what was typed. The command line's
+// checks decide; a refusal that none of these words fits is shown as it words it.
+const VALUE_RULE = ["例：20、-5.5、1.5e2。±3.4e38 まで、100 バイトまで",
+                    "such as 20, -5.5 or 1.5e2, within ±3.4e38 and 100 bytes"];
+const FIELD_NAMES = {
+  "base-temperature": ["基準温度", "reference temperature"],
+  "base-length": ["基準長さ", "reference length"],
+  "max-temperature": ["最高温度", "maximum temperature"],
+};
+const PAGE_WORDS = [
+  [/^missing option --material \(-m\) or --coefficient \(-a\)$/, () =>
+    ["材質を一つ以上選ぶか、自分の材料の係数を入れてください。",
+     "Choose at least one material, or give the coefficient of a material of your own."]],
+  [/^invalid coefficient '(.*)'$/s, (text) =>
+    [`係数「${text}」は使えません（0 以上の数値、例：23.1e-6、0.0000231。単精度で 0 にならない大きさ）。`,
+     `The coefficient '${text}' cannot be used: a number of 0 or more (such as 23.1e-6 or 0.0000231), ` +
+     "within single precision and not so small that it becomes 0."]],
+  [/^invalid name '(.*)' \(1 to 30 columns of UTF-8 text, no control characters\)$/s, (text) =>
+    [`名前「${text}」は使えません（30 桁まで、全角文字は 2 桁、制御文字なし）。`,
+     `The name '${text}' cannot be used: at most 30 columns, a full-width character taking two, ` +
+     "and no control characters."]],
+  [/^--name must follow the --coefficient \(-a\) that it names$/, () =>
+    ["名前は自分の材料のものです。その係数も入れてください。",
+     "The name is for a material of your own: give its coefficient too."]],
+  [/^the name '(.*)' has a character that the report cannot write in Shift-JIS /s, (text) =>
+    [`名前「${text}」にはシフト JIS で書けない文字があり、報告書には載せられません（表とグラフには載ります）。`,
+     `The name '${text}' has a character that the report cannot write in Shift-JIS; the table and the chart show it.`]],
+  [/^the default name '(.*)' is too long for the report /s, (text) =>
+    [`既定の名前「${text}」は報告書には長すぎます（シフト JIS で 31 バイトまで）。名前を入れてください。`,
+     `The default name '${text}' is too long for the report (at most 31 bytes in Shift-JIS): give a name.`]],
+  [/^the name '(.*)' is too long for the report /s, (text) =>
+    [`名前「${text}」は報告書には長すぎます（シフト JIS で 31 バイトまで）。`,
+     `The name '${text}' is too long for the report (at most 31 bytes in Shift-JIS).`]],
+  [/^invalid value for --(max-temperature): '(.*)' \(an empty item\)$/s, (option, text) =>
+    [`${FIELD_NAMES[option][0]}「${text}」に空の項目があります（カンマの前か後に値がありません）。`,
+     `The ${FIELD_NAMES[option][1]}s '${text}' have an empty item: a comma with no value before or after it.`]],
+  [/^invalid value for --(base-temperature|base-length|max-temperature): ''$/, (option) =>
+    [`${FIELD_NAMES[option][0]}を入れてください。`, `Type the ${FIELD_NAMES[option][1]}.`]],
+  [/^invalid value for --(base-temperature|base-length|max-temperature): '(.*)'$/s, (option, text) =>
+    [`${FIELD_NAMES[option][0]}の「${text}」は数値として読めません（${VALUE_RULE[0]}）。`,
+     `The ${FIELD_NAMES[option][1]} '${text}' is not a number the calculator takes (${VALUE_RULE[1]}).`]],
+  [/^invalid range '(.*)' \(FROM:TO:STEP with STEP > 0 and FROM <= TO\)$/s, (text) =>
+    [`範囲「${text}」は 始め:終わり:刻み で、刻みは 0 より大きく、始めは終わり以下にしてください。`,
+     `The range '${text}' must be FROM:TO:STEP, with STEP above 0 and FROM no more than TO.`]],
+  [/^invalid range '(.*)' \(a value beyond single precision\)$/s, (text) =>
+    [`範囲「${text}」に単精度の範囲（±3.4e38）を超える値があります。`,
+     `The range '${text}' has a value beyond single precision (±3.4e38).`]],
+  [/^invalid range '(.*)' \(a value would need more than (\d+) bytes\)$/s, (text, bytes) =>
+    [`範囲「${text}」には ${bytes} バイトを超える長さの値が出てきます。`,
+     `A value of the range '${text}' would need more than ${bytes} bytes.`]],
+  [/^the table would have more than (\d+) rows$/, (rows) =>
+    [`表が ${rows} 行を超えます（材質の数 × 最高温度の数）。`,
+     `The table would have more than ${rows} rows (the materials times the maximum temperatures).`]],
+  [/^the chart would have more than (\d+) points per material$/, (points) =>
+    [`グラフには材質ごとに ${points} 点までしか描けません。表と報告書は下にあります。`,
+     `The chart would have more than ${points} points for each material; the table and the report are below.`]],
+];
+
+function inPageWords(refusal) {
+  for (const [pattern, words] of PAGE_WORDS) {
+    const parts = pattern.exec(refusal);
+    if (parts !== null) return words(...parts.slice(1)).join("\n");
   }
-  return refused;
+  return refusal;
+}
+
+const tooManyRowsForPage =
+  `表が大きすぎてページには載せられません（${MOST_ROWS_IN_PAGE} 行まで）。コマンドラインで計算してください。\n` +
+  `Too many rows for the page (at most ${MOST_ROWS_IN_PAGE}); the command line writes them.`;
+
+// Each field on its own, the others standing in with values the command line takes:
+// every field's refusal goes beside it at once. A table too large for the page is
+// told beside the maximum temperatures where that field is not refused itself. A
+// refusal of the whole request that no field gives alone goes on the status line.
+// The report's refusal of a name of one's own (or of the default name that the
+// coefficient makes) stands beside the name.
+function showRefusals(values, whole) {
+  const standIns = standInsFor(values);
+  const texts = {};
+  let reportRefusal = "";
+  for (const name of Object.keys(messages)) {
+    const alone = check({ ...standIns, [name]: values[name] });
+    texts[name] = alone.refusal;
+    if (alone.refusal === "" && reportRefusal === "") reportRefusal = alone.reportRefusal;
+  }
+  if (texts.name === "") texts.name = reportRefusal;
+  if (texts.materials === "" && texts.maxTemperature === "") {
+    // The rows of the materials by the maximum temperatures, as the command line
+    // counts them; a table too large for it too is its refusal.
+    const rows = check({ ...standIns, materials: values.materials, maxTemperature: values.maxTemperature });
+    if (rows.refusal !== "") texts.maxTemperature = rows.refusal;
+    else if (rows.materials * rows.temperatures > MOST_ROWS_IN_PAGE) texts.maxTemperature = tooManyRowsForPage;
+  }
+  for (const [name, text] of Object.entries(texts)) showMessage(name, text);
+  showStatus(Object.values(texts).every((text) => text === "") ? whole.refusal : "");
+}
+
+// The fields that take part in a math failure: those of each smallest set of the
+// form's values that still fails with the stand-ins in the other fields' places (so
+// a failure that two values make together is beside both).
+function failingFields(values) {
+  const standIns = standInsFor(values);
+  // A name takes no part in the arithmetic.
+  const names = Object.keys(messages).filter((name) => name !== "name" && values[name] !== standIns[name]);
+  const failing = [];
+  const sets = Array.from({ length: (1 << names.length) - 1 }, (_, i) => names.filter((_, bit) => (i + 1) & (1 << bit)));
+  sets.sort((a, b) => a.length - b.length);
+  for (const set of sets) {
+    if (failing.some((smaller) => smaller.every((name) => set.includes(name)))) continue;
+    const probe = { ...standIns };
+    for (const name of set) probe[name] = values[name];
+    if (run([...requestOf(probe), "-f", "csv"]).status !== 0) failing.push(set);
+  }
+  return new Set(failing.flat());
 }
 
 // HTML text: a part built anew goes into the page as one piece of markup, which the
@@ -432,32 +550,33 @@ function recalculate() {
   const values = formValues();
   const args = requestOf(values);
   showStatus("");
-  if (estimatedRows(values) > MOST_ROWS_IN_PAGE) {
+  const whole = check(values);
+  if (whole.refusal !== "" || whole.materials * whole.temperatures > MOST_ROWS_IN_PAGE) {
     clearResults();
-    for (const name of Object.keys(messages)) showMessage(name, "");
-    showMessage("maxTemperature",
-      `表が大きすぎてページには載せられません（${MOST_ROWS_IN_PAGE} 行まで）。コマンドラインで計算してください。\n` +
-      `Too many rows for the page (at most ${MOST_ROWS_IN_PAGE}); the command line writes them.`);
+    showRefusals(values, whole);
     return;
   }
   const results = program.run(["thermexp", FORM_RESULTS, ...args]);
   const output = (descriptor) => results.output.get(descriptor) ?? new Uint8Array();
-  if (results.status === 2) {
-    clearResults();
-    if (!checkEachField(values)) showStatus(refusalOf(utf8.decode(output(STANDARD_ERROR))));
-    return;
-  }
-  for (const name of Object.keys(messages)) showMessage(name, "");
   if (results.status !== 0) {
-    // The math failure report, as the program writes it.
+    // A math failure: what the program writes of it, and its reason beside each field
+    // that takes part.
     clearResults();
     showReport(utf8.decode(output(CELLS)));
-    showStatus(`計算できません。Cannot calculate: ${utf8.decode(output(STANDARD_OUTPUT)).trim()}`);
+    const reason = utf8.decode(output(STANDARD_ERROR)).replaceAll("\r", "").trim();
+    const causes = failingFields(values);
+    for (const name of Object.keys(messages))
+      showMessage(name, causes.has(name) ? `計算できません。Cannot calculate:\n${reason}` : "");
+    showStatus("計算できません。理由は印の付いた欄に。Cannot calculate: the reason stands beside the fields marked.");
     return;
   }
+  // A report refused for a name of one's own: the table and the chart stand.
+  for (const name of Object.keys(messages)) showMessage(name, name === "name" ? whole.reportRefusal : "");
+  if (whole.reportRefusal !== "")
+    showStatus("報告書は書けません。理由は名前の欄に。The report cannot be written: the reason stands beside the name.");
   const csv = output(FORM_CSV);
   const svg = output(FORM_SVG);
-  const chartRefusal = refusalOf(utf8.decode(output(FORM_CHART_REFUSAL)));
+  const chartRefusal = inPageWords(refusalOf(utf8.decode(output(FORM_CHART_REFUSAL))));
   showReport(utf8.decode(output(CELLS)));
   showTable(utf8.decode(csv));
   showChart(utf8.decode(svg), chartRefusal);
@@ -465,7 +584,7 @@ function recalculate() {
   $("download-csv").disabled = false;
   $("download-json").disabled = false;
   $("download-svg").disabled = latest.svg === null;
-  $("print-report").disabled = false;
+  $("print-report").disabled = whole.reportRefusal !== "";
 }
 
 function download(bytes, name, type) {
