@@ -20,6 +20,7 @@ const utf8 = new TextDecoder("utf-8");
 
 let server, origin, profile, context, page;
 const foreignRequests = [];
+const failedRequests = [];
 
 function findOnPath(name) {
   for (const directory of (process.env.PATH ?? "").split(":")) {
@@ -92,6 +93,11 @@ before(async () => {
     if (url.startsWith(origin + "/")) return route.continue();
     foreignRequests.push(url);
     return route.abort();
+  });
+  // Every answer of the origin's server, so that a file the pages ask for and the
+  // site lacks (a favicon, say) is seen.
+  context.on("response", (response) => {
+    if (response.status() >= 400) failedRequests.push(`${response.status()} ${response.url()}`);
   });
   page = await context.newPage();
   await page.goto(origin + "/");
@@ -587,6 +593,17 @@ test("axe-core finds no violation", async () => {
 
 test("no request leaves the origin, and no file of the site names another", async () => {
   assert.deepEqual(foreignRequests, []);
+  // The console's page too; each page names an icon of its own, in the page itself,
+  // so that the browser asks the server for no favicon it lacks.
+  const consolePage = await context.newPage();
+  await consolePage.goto(origin + "/console.html");
+  await consolePage.waitForLoadState("load");
+  for (const shown of [page, consolePage]) {
+    const icon = await shown.evaluate(() => document.querySelector("link[rel='icon']")?.href ?? "");
+    assert.match(icon, /^data:image\/svg\+xml,/, "the page's icon");
+  }
+  await consolePage.close();
+  assert.deepEqual(failedRequests, [], "every file the pages ask for is there");
   const files = readdirSync(site);
   assert.deepEqual(files.filter((name) => /\.(map|woff2?|ttf|otf)$/.test(name)), [], "no source map and no font");
   // The one address in the site: the name of the SVG namespace, which the program
