@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "records/output.h"
-#include "records/program_end.h"
+#include "records/statement.h"
 
 namespace textio {
 

@@ -50,9 +50,6 @@ void endProgram(int status) {
 
 namespace {
 
-StatementWord runningWord = StatementWord::Write;
-const char* runningChannel = "CON";
-
 // Appends text to the report being made in a fixed buffer: a report must be possible
 // when no memory is left.
 class ReportText {
@@ -87,18 +84,14 @@ void writeRunTimeReport(int number, StatementWord word, const char* channelName)
 
 }  // namespace
 
-void noteStatement(StatementWord word, const char* channelName) {
-  runningWord = word;
-  runningChannel = channelName;
-}
-
 void reportRunTimeFailure(int number, StatementWord word, const char* channelName) {
   writeRunTimeReport(number, word, channelName);
   endProgram(1);
 }
 
 void reportOutOfMemory() {
-  writeRunTimeReport(failure::noPrinterMemory, runningWord, runningChannel);
+  writeRunTimeReport(failure::noPrinterMemory, runningStatement.word,
+                     runningStatement.channelName);
   try {
     endProgram(1);
   } catch (const std::bad_alloc&) {
