@@ -51,6 +51,7 @@ constexpr std::string_view overflowReport =
 // reports and the printer notices, up to the numbers they show.
 constexpr std::string_view textLayerTexts[] = {
     "Pause - Please enter a blank line (to continue) or a DOS command.",
+    "Pause - the line is longer than 128 bytes; it was not run.",
     stopText,
     "run-time error F",
     ": READ(",
