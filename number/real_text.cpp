@@ -4,6 +4,7 @@
 #include <iterator>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace textio {
@@ -124,14 +125,24 @@ DecimalDigits decimalDigitsOf(float x) {
   }
   // d.ddddddddddddddde±XX: the exactly rounded 16-digit decimal form.
   char scientific[40];
-  std::to_chars_result result =
+#if defined(__wasi__)
+  // The page's C library prints a double exactly (one rounding mode, the C locale),
+  // and its printf is in the module already: the C++ library's fixed-precision
+  // to_chars would bring some 100 KB of tables into the page for this rare case.
+  const int length = std::snprintf(scientific, sizeof scientific, "%.15e",
+                                   std::fabs(static_cast<double>(x)));
+  const char* const end = scientific + length;
+#else
+  const char* const end =
       std::to_chars(scientific, scientific + sizeof scientific,
-                    std::fabs(static_cast<double>(x)), std::chars_format::scientific, 15);
+                    std::fabs(static_cast<double>(x)), std::chars_format::scientific, 15)
+          .ptr;
+#endif
   const char* c = scientific;
   for (; *c != 'e'; ++c)
     if (*c != '.') d.digits[d.count++] = *c;
   int exponent = 0;
-  std::from_chars(c + (c[1] == '+' ? 2 : 1), result.ptr, exponent);
+  std::from_chars(c + (c[1] == '+' ? 2 : 1), end, exponent);
   d.exponent = exponent + 1;
   // cppcheck-suppress uninitvar ; the loop above wrote every digit up to count (to_chars gives one before 'e')
   while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;

@@ -469,6 +469,9 @@ test("a material of one's own gives the native program's results for -a and --na
     { materials: ["1"], coefficient: "23.1e-6", name: "アルミニウム" },
     { materials: [], coefficient: "0.0000231", name: "" },
     { materials: ["2", "5"], coefficient: "9.9e-6", name: "my ｶﾀｶﾅ steel" },
+    // Coefficients far from 1 in size.
+    { materials: [], coefficient: "5.5e-13", name: "" },
+    { materials: [], coefficient: "1.5e17", name: "" },
     { materials: [], coefficient: "0", name: "invar" },
   ]) {
     const request = { ...ordinary, ...own };
