@@ -112,10 +112,13 @@ after(async () => {
 
 const workedExample = ["-m", "1", "-b", "20", "-l", "10000", "-t", "0:100:10"];
 
+// The results the page shows for the request in its fields: none where it keeps the
+// last ones, greyed, while a field does not read (stale is then true).
 async function pageResults() {
   return page.evaluate(() => ({
-    report: document.getElementById("report").textContent,
-    table: [...document.querySelectorAll("#table tr")].map((row) =>
+    stale: document.getElementById("report-section").dataset.stale === "true",
+    report: document.getElementById("report-section").dataset.stale ? "" : document.getElementById("report").textContent,
+    table: document.getElementById("table-section").dataset.stale ? [] : [...document.querySelectorAll("#table tr")].map((row) =>
       [...row.cells].map((cell) => cell.textContent)),
     chartPaths: document.querySelectorAll("#chart svg").length,
     status: document.getElementById("status").textContent,
@@ -182,9 +185,128 @@ test("a request changed one field at a time keeps the native program's report, t
 });
 
 test("the material choices carry the catalogue's names and coefficients", async () => {
-  const labels = await page.$$eval("#material-choices label", (nodes) => nodes.map((node) => node.textContent));
+  const labels = await page.$$eval("#material-choices label", (nodes) => nodes.map((node) => ({
+    text: node.textContent,
+    english: node.querySelector("[lang='en']").textContent,
+    coefficient: node.querySelector(".coefficient").textContent,
+  })));
   const listing = csvRows(utf8.decode(native(["--materials", "-f", "csv"]).stdout)).slice(1);
-  assert.deepEqual(labels, listing.map(([number, name, , text]) => `${number}. ${name}${text} /℃`));
+  assert.equal(labels.length, listing.length);
+  listing.forEach(([number, name, coefficient, text], i) => {
+    const label = labels[i];
+    assert.ok(label.text.startsWith(`${number}. ${name} `), label.text);
+    assert.match(label.english, /^[A-Za-z]/, `material ${number} has its English name`);
+    // A row that shows a range says that its upper end is calculated with.
+    assert.equal(label.coefficient, text.includes("to") ? `${text} /℃（上限の ${coefficient} で計算）` : `${text} /℃`);
+    if (text.includes("to")) assert.match(label.english, new RegExp(`upper end, ${coefficient.replace(".", "\\.")}$`));
+  });
+});
+
+// The first row's answer in one sentence at the top of the results, in the report's
+// own digits, above the fold of a laptop's screen.
+test("the answer stands in a sentence, Japanese and English, above the fold", async () => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const cases = [
+    [["1"], {}, "20", "10000", "80", "10000 mm の鋼板(SPCC)は 20 ℃ から 80 ℃ で 7.32 mm 伸び、10007.32 mm になります / " +
+      "10000 mm of steel sheet (SPCC) grows 7.32 mm, to 10007.32 mm, from 20 °C to 80 °C"],
+    [["2", "7"], {}, "20", "3000", "-10,40", "3000 mm のSUS304は 20 ℃ から -10 ℃ で 1.56 mm 縮み、2998.44 mm になります / " +
+      "3000 mm of stainless steel (SUS304) shrinks 1.56 mm, to 2998.44 mm, from 20 °C to -10 °C"],
+    [["10"], {}, "10.50", "12000", "80", "12000 mm のベルターム・コートパネル(BT-Q)は 10.5 ℃ から 80 ℃ で 20.02 mm 伸び、" +
+      "12020.02 mm になります / 12000 mm of BELTHERM coat panel (BT-Q) grows 20.02 mm, to 12020.02 mm, from 10.5 °C to 80 °C"],
+    [[], { coefficient: "23.1e-6" }, "20", "0.5", "20", "0.5 mm の係数 23.1e-6 の材料は 20 ℃ から 20 ℃ で伸び量 0.00 mm、" +
+      "0.50 mm のままです / 0.5 mm of a material of coefficient 23.1e-6 stays 0.50 mm, an elongation of 0.00 mm, " +
+      "from 20 °C to 20 °C"],
+  ];
+  for (const [materials, own, baseTemperature, baseLength, maxTemperature, sentence] of cases) {
+    const request = { materials, ...own, baseTemperature, baseLength, maxTemperature };
+    await typeRequest(request, { keyByKey: false });
+    const what = argsOf(request).join(" ");
+    const report = reportText(native([...argsOf(request), "-f", "report"]).stdout);
+    const answer = await page.evaluate(() => ({
+      sentence: document.getElementById("answer-sentence").textContent,
+      formula: document.getElementById("answer-formula").textContent,
+      bottom: document.getElementById("answer-sentence").getBoundingClientRect().bottom,
+    }));
+    assert.equal(answer.sentence, sentence, what);
+    // Its digits are the report's own.
+    for (const digits of sentence.match(/-?\d+\.\d\d(?= mm)/g)) assert.ok(report.includes(digits.replace(/^(-?)0\./, "$1.")), digits);
+    assert.match(answer.formula, /L = L₀ × \(1 \+ α × \(T − T₀\)\)/, what);
+    assert.ok(answer.bottom <= 800, `${what}: the sentence is above the fold (${answer.bottom})`);
+  }
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await typeRequest({ materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0:100:10" },
+                    { keyByKey: false });
+});
+
+// The inputs live in the address's fragment: a reload, a bookmark or a shared link
+// shows the same request; an address typed with a query is taken too.
+test("a link keeps the inputs, and the copy-link button copies it", async () => {
+  const request = { materials: ["2", "5"], coefficient: "9.9e-6", name: "my steel", baseTemperature: "-5",
+                    baseLength: "2500", maxTemperature: "0:50:25" };
+  await typeRequest(request, { keyByKey: false });
+  const link = await page.evaluate(() => location.href);
+  assert.match(link, /#m=2,5&a=9\.9e-6&name=my%20steel&b=-5&l=2500&t=0:50:25$/);
+  const other = await context.newPage();
+  for (const address of [link, `${origin}/?m=2,5&a=9.9e-6&name=my%20steel&b=-5&l=2500&t=0:50:25`]) {
+    await other.goto(address);
+    await other.waitForSelector("html[data-ready='true']");
+    const [report, fields] = await other.evaluate(() => [document.getElementById("report").textContent,
+      ["coefficient", "material-name", "base-temperature", "base-length", "max-temperature"].map((id) =>
+        document.getElementById(id).value)]);
+    assert.deepEqual(fields, ["9.9e-6", "my steel", "-5", "2500", "0:50:25"], address);
+    assertSameText(report, reportText(native([...argsOf(request), "-f", "report"]).stdout), `${address}: report`);
+    assert.equal(await other.evaluate(() => location.href), link, `${address}: the address says the request`);
+  }
+  await other.close();
+  await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin });
+  await page.click("#copy-link");
+  await page.waitForFunction(() => document.getElementById("copy-status").textContent !== "");
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
+  await typeRequest({ materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0:100:10" },
+                    { keyByKey: false });
+});
+
+// A number half typed keeps the last results, greyed and not to be saved, until the
+// field reads again.
+test("a field being typed keeps the last results, greyed", async () => {
+  await page.fill("#base-temperature", "-15");
+  const before = await page.evaluate(() => [document.getElementById("report").textContent,
+                                            document.getElementById("answer-sentence").textContent]);
+  await page.locator("#base-temperature").pressSequentially(".");
+  const kept = await page.evaluate(() => ({
+    texts: [document.getElementById("report").textContent, document.getElementById("answer-sentence").textContent],
+    stale: ["answer", "chart-section", "table-section", "report-section"].map((id) =>
+      document.getElementById(id).dataset.stale),
+    disabled: ["download-csv", "download-json", "download-svg", "print-report"].map((id) =>
+      document.getElementById(id).disabled),
+    status: document.getElementById("status").textContent,
+  }));
+  assert.deepEqual(kept.texts, before);
+  assert.deepEqual(kept.stale, ["true", "true", "true", "true"]);
+  assert.deepEqual(kept.disabled, [true, true, true, true]);
+  assert.match(kept.status, /灰色の結果は前の入力のものです。/);
+  await page.locator("#base-temperature").pressSequentially("5");
+  const results = await pageResults();
+  assert.equal(results.stale, false);
+  await assertSameResults(results, ["-m", "1", "-b", "-15.5", "-l", "10000", "-t", "0:100:10"], "-15.5 typed");
+  await page.fill("#base-temperature", "20");
+});
+
+// On a phone the chart keeps text one can read and scrolls within its box; its
+// accessible name says what it shows.
+test("the chart keeps legible text on a phone and names what it shows", async () => {
+  await page.setViewportSize({ width: 390, height: 844 });
+  const chart = await page.evaluate(() => ({
+    text: Math.min(...[...document.querySelectorAll("#chart svg text")].map((text) => text.getBoundingClientRect().height)),
+    scrolls: document.getElementById("chart").scrollWidth > document.getElementById("chart").clientWidth,
+    page: document.documentElement.scrollWidth,
+    name: document.querySelector("#chart svg").getAttribute("aria-label"),
+  }));
+  await page.setViewportSize({ width: 1280, height: 900 });
+  assert.ok(chart.text >= 11, `the chart's text is ${chart.text} px high`);
+  assert.ok(chart.scrolls, "the chart scrolls within its box");
+  assert.equal(chart.page, 390, "the page itself does not scroll sideways");
+  assert.match(chart.name, /^グラフ：最高温度（℃）ごとの伸び量（mm）、鋼板\(SPCC\)。Chart of the elongation .* for steel sheet \(SPCC\)\. 基準温度 reference temperature 20 ℃/);
 });
 
 test("downloads are the native program's bytes", async () => {
@@ -192,7 +314,7 @@ test("downloads are the native program's bytes", async () => {
     const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
     const saved = readFileSync(await download.path());
     assertSameBytes(saved, native([...workedExample, "-f", format]).stdout, `downloaded ${format}`);
-    assert.equal(download.suggestedFilename(), `thermexp.${format}`);
+    assert.equal(download.suggestedFilename(), `thermexp-m1-b20-l10000-t0_100_10.${format}`);
   }
 });
 

@@ -526,22 +526,115 @@ function showChart(svgText, refusal) {
   shown.chart = { lines, svg, children: [...svg.children] };
 }
 
+// The chart's name says what it shows: its axes, its materials and the conditions.
+// Its text keeps at least 11 pixels: on a narrow screen the chart keeps the width
+// at which its font is that large and scrolls within its box.
+const SMALLEST_TEXT = 11;
 function labelChart(svg) {
-  const title = svg.querySelector("title");
-  if (title) svg.setAttribute("aria-label", title.textContent);
+  const legends = [...svg.querySelectorAll(".legend")];
+  const namesJa = legends.map((legend) => withoutLayoutSpaces(legend.querySelector(".name")?.textContent ?? ""));
+  const namesEn = legends.map((legend, i) => ENGLISH_NAMES[legend.dataset.material] ?? namesJa[i]);
+  // The program writes the conditions as the chart's first line of text.
+  const conditions = svg.querySelector(":scope > text")?.textContent ?? "";
+  const label = `グラフ：最高温度（℃）ごとの伸び量（mm）、${namesJa.join("、")}。` +
+    `Chart of the elongation (mm) against the maximum temperature (°C) for ${namesEn.join(", ")}. ${conditions}`;
+  if (svg.getAttribute("aria-label") !== label) svg.setAttribute("aria-label", label);
+  const width = Number.parseFloat(svg.getAttribute("width"));
+  const fontSize = Number.parseFloat(svg.getAttribute("font-size"));
+  if (width > 0 && fontSize > 0)
+    $("chart").style.setProperty("--chart-min-width", `${Math.ceil((width * SMALLEST_TEXT) / fontSize)}px`);
+}
+
+// The first row's answer in one sentence, Japanese and then English, in the report's
+// own digits (the csv's where the report has none, or shows a field too narrow for
+// the value), and the formula it used.
+const shiftJis = new TextDecoder("shift_jis");
+const REPORT_LABELS = { baseTemperature: "基準温度", baseLength: "基準長さ", maxTemperature: "最高温度",
+                        length: "材料長さ", elongation: "伸 び 量" };
+const CSV_COLUMNS = { baseTemperature: "base_temperature_c", baseLength: "base_length_mm",
+                      maxTemperature: "max_temperature_c", length: "length_mm", elongation: "elongation_mm" };
+
+// A report field's digits as a number is written: "0.50" for ".50", "-0.25" for "-.25".
+const withLeadingZero = (digits) => digits.replace(/^(-?)\./, (_, sign) => `${sign}0.`);
+// An input as one would say it: 20 for 20.00, 20.5 for 20.50.
+const withoutTrailingZeros = (digits) => digits.replace(/(\.\d*?)0+$/, "$1").replace(/\.$/, "");
+// Two full-width characters that the report's layout set apart come together again.
+const withoutLayoutSpaces = (name) => name.replace(/([^\x00-\x7f\uff61-\uff9f]) +(?=[^\x00-\x7f\uff61-\uff9f])/g, "$1");
+
+function answerOf(reportBytes, header, row, rows, values) {
+  const report = shiftJis.decode(reportBytes);
+  const digits = {};
+  for (const [key, label] of Object.entries(REPORT_LABELS)) {
+    const shown = new RegExp(`${label}：\\s*(\\S+)`).exec(report)?.[1];
+    digits[key] = shown !== undefined && !shown.includes("*") ? withLeadingZero(shown) : row[header.indexOf(CSV_COLUMNS[key])];
+  }
+  for (const key of ["baseTemperature", "baseLength", "maxTemperature"]) digits[key] = withoutTrailingZeros(digits[key]);
+  const [number, name] = row;
+  const ownUnnamed = number === "" && values.name === "";
+  const nameJa = ownUnnamed ? `係数 ${values.coefficient} の材料` : withoutLayoutSpaces(name);
+  const nameEn = number !== "" ? ENGLISH_NAMES[number] : ownUnnamed ? `a material of coefficient ${values.coefficient}` : name;
+  const { baseTemperature: t0, baseLength: l0, maxTemperature: t, length: l, elongation: dl } = digits;
+  const size = dl.replace(/^-/, "");
+  let ja, en;
+  if (/^[0.]*$/.test(size)) {
+    ja = `${l0} mm の${nameJa}は ${t0} ℃ から ${t} ℃ で伸び量 ${size} mm、${l} mm のままです`;
+    en = `${l0} mm of ${nameEn} stays ${l} mm, an elongation of ${size} mm, from ${t0} °C to ${t} °C`;
+  } else if (dl.startsWith("-")) {
+    ja = `${l0} mm の${nameJa}は ${t0} ℃ から ${t} ℃ で ${size} mm 縮み、${l} mm になります`;
+    en = `${l0} mm of ${nameEn} shrinks ${size} mm, to ${l} mm, from ${t0} °C to ${t} °C`;
+  } else {
+    ja = `${l0} mm の${nameJa}は ${t0} ℃ から ${t} ℃ で ${size} mm 伸び、${l} mm になります`;
+    en = `${l0} mm of ${nameEn} grows ${size} mm, to ${l} mm, from ${t0} °C to ${t} °C`;
+  }
+  const coefficient = row[header.indexOf("coefficient")];
+  return {
+    sentence: `${ja} / ${en}`,
+    formula: (rows > 1 ? `表の最初の行の答えです（全 ${rows} 行）。The first of the table's ${rows} rows. ` : "") + `計算式：L = L₀ × (1 + α × (T − T₀))、伸び量 ΔL = L − L₀（α = ${coefficient} /℃。64 ビットの仮数で計算し、` +
+      `ΔL は単精度に丸める前の L から） Formula: L = L₀ × (1 + α × (T − T₀)), elongation ΔL = L − L₀ ` +
+      `(α = ${coefficient} per °C; computed with a 64-bit significand, ΔL from L before it is rounded to single precision)`,
+  };
+}
+
+function showAnswer(answer) {
+  const sentence = $("answer-sentence");
+  const formula = $("answer-formula");
+  if (sentence.textContent !== answer.sentence) sentence.textContent = answer.sentence;
+  if (formula.textContent !== answer.formula) formula.textContent = answer.formula;
 }
 
 function forgetShown() {
   Object.assign(shown, { cells: null, records: [], csv: null, table: null, svg: null, chart: null, chartRefusal: null });
 }
 
+const RESULT_SECTIONS = ["answer", "chart-section", "table-section", "report-section"];
+const RESULT_BUTTONS = ["download-csv", "download-json", "download-svg", "print-report"];
+
+function markStale(stale) {
+  for (const id of RESULT_SECTIONS) {
+    if (stale) $(id).dataset.stale = "true";
+    else delete $(id).dataset.stale;
+  }
+}
+
 function clearResults() {
   latest = null;
   forgetShown();
+  markStale(false);
   $("report").replaceChildren();
   $("table").replaceChildren();
   $("chart").replaceChildren();
-  for (const id of ["download-csv", "download-json", "download-svg", "print-report"]) $(id).disabled = true;
+  showAnswer({ sentence: "", formula: "" });
+  for (const id of RESULT_BUTTONS) $(id).disabled = true;
+}
+
+// While a field does not read (a number half typed, say), the last results stay,
+// greyed, and nothing of them can be saved or printed as if they were the request's.
+const STALE_NOTE = "灰色の結果は前の入力のものです。欄が読めると新しくなります。" +
+  "The results in grey are the last ones; they follow again once the fields read.";
+function keepLastResults() {
+  if (latest === null) return clearResults();
+  markStale(true);
+  for (const id of RESULT_BUTTONS) $(id).disabled = true;
 }
 
 // Calculates what the form asks for: one run of the program gives the csv, the
@@ -550,10 +643,12 @@ function recalculate() {
   const values = formValues();
   const args = requestOf(values);
   showStatus("");
+  keepInAddress(values);
   const whole = check(values);
   if (whole.refusal !== "" || whole.materials * whole.temperatures > MOST_ROWS_IN_PAGE) {
-    clearResults();
+    keepLastResults();
     showRefusals(values, whole);
+    if (latest !== null) showStatus([$("status").textContent, STALE_NOTE].filter((text) => text !== "").join("\n"));
     return;
   }
   const results = program.run(["thermexp", FORM_RESULTS, ...args]);
@@ -577,14 +672,72 @@ function recalculate() {
   const csv = output(FORM_CSV);
   const svg = output(FORM_SVG);
   const chartRefusal = inPageWords(refusalOf(utf8.decode(output(FORM_CHART_REFUSAL))));
+  const csvText = utf8.decode(csv);
+  markStale(false);
+  const [header, first] = parseCsv(csvText.slice(0, csvText.indexOf("\n", csvText.indexOf("\n") + 1) + 1));
+  showAnswer(answerOf(output(STANDARD_OUTPUT).subarray(0, 4096), header, first,
+                      whole.materials * whole.temperatures, values));
   showReport(utf8.decode(output(CELLS)));
-  showTable(utf8.decode(csv));
+  showTable(csvText);
   showChart(utf8.decode(svg), chartRefusal);
-  latest = { args, csv, svg: chartRefusal === "" ? svg : null };
+  latest = { args, values, csv, svg: chartRefusal === "" ? svg : null };
   $("download-csv").disabled = false;
   $("download-json").disabled = false;
   $("download-svg").disabled = latest.svg === null;
   $("print-report").disabled = whole.reportRefusal !== "";
+}
+
+// The inputs in the address's fragment, each under the command line's short name,
+// so that a reload, a bookmark or a shared link shows the same request.
+const ADDRESS_NAMES = { materials: "m", coefficient: "a", name: "name", baseTemperature: "b", baseLength: "l",
+                        maxTemperature: "t" };
+const addressOf = (values) => "#" + Object.entries(ADDRESS_NAMES).map(([key, short]) =>
+  `${short}=${encodeURIComponent(values[key]).replace(/%3A/gi, ":").replace(/%2C/gi, ",")}`).join("&");
+
+function keepInAddress(values) {
+  const address = addressOf(values);
+  if (location.hash !== address || location.search !== "")
+    history.replaceState(null, "", location.pathname + address);
+}
+
+// Puts the inputs of an address's fragment or query into the form; a name the
+// address lacks keeps its field. Gives whether the address held any input.
+function showValuesOf(address) {
+  const given = new URLSearchParams(address.replace(/^[#?]/, ""));
+  let any = false;
+  for (const [key, short] of Object.entries(ADDRESS_NAMES)) {
+    const value = given.get(short);
+    if (value === null) continue;
+    any = true;
+    if (key === "materials") {
+      const chosen = value.split(",");
+      for (const box of document.querySelectorAll("#material-choices input")) box.checked = chosen.includes(box.value);
+    } else {
+      fields[key].value = value;
+    }
+  }
+  return any;
+}
+
+async function copyLink() {
+  const said = $("copy-status");
+  try {
+    await navigator.clipboard.writeText(location.href);
+    said.textContent = "リンクをコピーしました。Link copied.";
+  } catch {
+    said.textContent = `コピーできませんでした。アドレスをコピーしてください：${location.href} ` +
+      "The link could not be copied: copy the address.";
+  }
+}
+
+// A download's name says its request, in characters that every file system takes:
+// thermexp-m1-b20-l10000-t0_100_10.csv.
+function fileNameOf(values, extension) {
+  const parts = [["m", values.materials.replaceAll(",", "+")], ["a", values.coefficient], ["n", values.name],
+                 ["b", values.baseTemperature], ["l", values.baseLength], ["t", values.maxTemperature]];
+  const request = parts.filter(([, value]) => value !== "")
+    .map(([short, value]) => short + value.replace(/[^\p{L}\p{N}.+-]+/gu, "_")).join("-");
+  return `thermexp-${[...request].slice(0, 100).join("")}.${extension}`;
 }
 
 function download(bytes, name, type) {
@@ -597,21 +750,35 @@ function download(bytes, name, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 0);
 }
 
+// The catalogue's materials in English, by number, beside the program's Japanese.
+const ENGLISH_NAMES = ["", "steel sheet (SPCC)", "stainless steel (SUS304)", "stainless steel (SUS316)",
+  "stainless steel (SUS410)", "stainless steel (SUS430)", "KORVEX", "aluminium (A5052P)", "copper sheet (C1220P)",
+  "titanium", "BELTHERM coat panel (BT-Q)", "BELTHERM coat panel (BT-QN)"];
+
 function showMaterials() {
   const listing = run(["--materials", "-f", "csv"]);
   const [, ...rows] = parseCsv(utf8.decode(listing.stdout));
   const choices = $("material-choices");
-  for (const [number, name, , coefficientText] of rows) {
+  for (const [number, name, coefficientValue, coefficientText] of rows) {
     const box = document.createElement("input");
     box.type = "checkbox";
     box.id = `material-${number}`;
     box.value = number;
     box.checked = number === "1";
     const label = document.createElement("label");
+    const english = document.createElement("span");
+    english.lang = "en";
+    english.className = "english";
+    english.textContent = ENGLISH_NAMES[number] ?? "";
     const coefficient = document.createElement("span");
     coefficient.className = "coefficient";
     coefficient.textContent = `${coefficientText} /℃`;
-    label.append(box, `${number}. ${name}`, coefficient);
+    // A catalogue row that shows a range is calculated with its upper end.
+    if (coefficientText.includes("to")) {
+      coefficient.textContent += `（上限の ${coefficientValue} で計算）`;
+      english.textContent += `, calculated with the upper end, ${coefficientValue}`;
+    }
+    label.append(box, `${number}. ${name} `, english, coefficient);
     choices.append(label);
   }
 }
@@ -620,16 +787,23 @@ async function start() {
   const response = await fetch("thermexp.wasm");
   program = new Program(await WebAssembly.compile(await response.arrayBuffer()));
   showMaterials();
+  // A link's inputs: its fragment, or the query of an address typed by hand.
+  showValuesOf(location.hash !== "" ? location.hash : location.search);
   recalculate();
   performance.mark("first-result");
   document.documentElement.dataset.ready = "true";
   $("request").addEventListener("input", recalculate);
   $("request").addEventListener("submit", (event) => event.preventDefault());
-  $("download-csv").addEventListener("click", () => download(latest.csv, "thermexp.csv", "text/csv"));
+  $("download-csv").addEventListener("click", () => download(latest.csv, fileNameOf(latest.values, "csv"), "text/csv"));
   $("download-json").addEventListener("click", () =>
-    download(run([...latest.args, "-f", "json"]).stdout, "thermexp.json", "application/json"));
-  $("download-svg").addEventListener("click", () => download(latest.svg, "thermexp.svg", "image/svg+xml"));
+    download(run([...latest.args, "-f", "json"]).stdout, fileNameOf(latest.values, "json"), "application/json"));
+  $("download-svg").addEventListener("click", () =>
+    download(latest.svg, fileNameOf(latest.values, "svg"), "image/svg+xml"));
   $("print-report").addEventListener("click", () => window.print());
+  $("copy-link").addEventListener("click", copyLink);
+  window.addEventListener("hashchange", () => {
+    if (showValuesOf(location.hash)) recalculate();
+  });
   window.thermexpPage = { recalculate, run: (args) => run(args) };
 }
 
