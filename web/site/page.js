@@ -612,7 +612,7 @@ function placeTable(firstRow, totalRows) {
   const total = totalRows ?? firstRow + drawn;
   // A table drawn whole has no room to leave, and its rows' height is not needed.
   const windowed = firstRow > 0 || total > drawn;
-  if (windowed && drawn > 0) windows.rowHeight = body.rows[0].getBoundingClientRect().height || windows.rowHeight;
+  if (windowed && drawn > 1) windows.rowHeight = pitchOf(body.rows[0], body.rows[drawn - 1], drawn) || windows.rowHeight;
   setRoom(table, windowed ? firstRow * windows.rowHeight : 0, windowed ? (total - firstRow - drawn) * windows.rowHeight : 0);
   const count = String(total + 1);
   if (table.firstElementChild.getAttribute("aria-rowcount") !== count) table.firstElementChild.setAttribute("aria-rowcount", count);
@@ -625,6 +625,11 @@ function placeTable(firstRow, totalRows) {
     shown.tableFound = found.table >= 0;
   }
 }
+
+// The distance from one row to the next, from the first and the last of count
+// rows drawn.
+const pitchOf = (first, last, count) =>
+  (last.getBoundingClientRect().top - first.getBoundingClientRect().top) / (count - 1);
 
 // The room that a box leaves above and below the rows it draws, in pixels.
 function setRoom(element, above, below) {
@@ -640,9 +645,8 @@ function placeReport(firstLine, totalLines) {
   const drawn = shown.records.length;
   const total = totalLines ?? firstLine + drawn;
   const windowed = firstLine > 0 || total > drawn;
-  if (windowed && drawn > 0) {
-    const room = (parseFloat(lines.style.paddingTop) || 0) + (parseFloat(lines.style.paddingBottom) || 0);
-    windows.lineHeight = (lines.getBoundingClientRect().height - room) / drawn || windows.lineHeight;
+  if (windowed && drawn > 1) {
+    windows.lineHeight = pitchOf(shown.records[0].element, shown.records[drawn - 1].element, drawn) || windows.lineHeight;
   }
   setRoom(lines, windowed ? firstLine * windows.lineHeight : 0, windowed ? (total - firstLine - drawn) * windows.lineHeight : 0);
   const first = String(firstLine);
