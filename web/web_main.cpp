@@ -21,6 +21,16 @@
 //   7     the report's refusal, likewise, where the command line refuses -f report
 //         (a name of one's own that the report cannot write)
 //
+// A form's run may ask for windows of rows alone: --form-results --rows TABLE_FIRST
+// TABLE_COUNT REPORT_FIRST REPORT_COUNT and then the request. The csv on 4 is then
+// its header and the rows from TABLE_FIRST (counted from 0) on, at most TABLE_COUNT
+// of them; the report on 1 and 3 the reports of the rows from REPORT_FIRST on, at
+// most REPORT_COUNT, each as the whole report has it there, the first without the
+// empty record that stands before it in the whole. --form-rows and the same four
+// numbers is that run without its chart (nothing on 5 and 6), for rows that come
+// into view. Either way, 8 has the csv's header and its first row, whatever the
+// window.
+//
 // A form's check starts with --form-check and then the request without -f: the
 // command line's verdict on the request without its calculation, so that a request
 // of any size is checked at once. A request that the csv run would refuse ends as
@@ -28,7 +38,9 @@
 // materials and of maximum temperatures ("3 11\n") and on 7 the report's refusal.
 #include <unistd.h>
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -119,29 +131,34 @@ class PagePlatform final : public textio::Platform {
     writeOut(5, svg_);
     writeOut(6, chartRefusal_);
     writeOut(7, reportRefusal_);
+    writeOut(8, csvHead_);
     std::_Exit(status);
   }
 
   // Where standard output goes from now on: the report (as for any run), the csv or
   // the svg of a form's run.
-  enum class Section { Report, Csv, Svg };
+  enum class Section { Report, Csv, CsvHead, Svg };
   void writeTo(Section section) {
-    section_ = section == Section::Csv ? &csv_ : section == Section::Svg ? &svg_ : &output_;
+    section_ = section == Section::Csv       ? &csv_
+               : section == Section::CsvHead ? &csvHead_
+               : section == Section::Svg     ? &svg_
+                                             : &output_;
   }
   void refuseChart(std::string_view message) { chartRefusal_ = message; }
   void refuseReport(std::string_view message) { reportRefusal_ = message; }
 
  private:
-  std::string output_, error_, csv_, svg_, chartRefusal_, reportRefusal_;
+  std::string output_, error_, csv_, csvHead_, svg_, chartRefusal_, reportRefusal_;
   std::string* section_ = &output_;
 };
 
-// argv[0], the request's arguments and "-f" format, as a command line of its own.
+// argv[0], the request's arguments (from argv[from] on) and "-f" format, as a
+// command line of its own.
 class FormatRun {
  public:
-  FormatRun(int argc, char* argv[], const char* format) {
+  FormatRun(int argc, char* argv[], const char* format, int from = 2) {
     arguments_.push_back(argv[0]);
-    for (int i = 2; i < argc; ++i) arguments_.push_back(argv[i]);
+    for (int i = from; i < argc; ++i) arguments_.push_back(argv[i]);
     format_ = format;
     arguments_.push_back(dashF_);
     arguments_.push_back(format_.data());
@@ -194,40 +211,101 @@ void checkReport(int argc, char* argv[], PagePlatform& page) {
   textio::endProgram(0);
 }
 
-// A form's run (the table at the top).
-[[noreturn]] void runForm(int argc, char* argv[], PagePlatform& page) {
-  FormatRun csvRun(argc, argv, "csv");
+// The rows of a table that a form's run writes: count rows from first on.
+struct Window {
+  std::uint64_t first = 0;
+  std::uint64_t count = UINT64_MAX;
+};
+
+// A table writer that passes on the rows of a window alone.
+class WindowWriter final : public cli::TableWriter {
+ public:
+  WindowWriter(cli::TableWriter& writer, Window window) : writer_(writer), window_(window) {}
+  void row(const cli::Material& material, const calc::ExpansionConditions& conditions,
+           const calc::ExpansionResults& results) override {
+    if (row_ >= window_.first && row_ - window_.first < window_.count)
+      writer_.row(material, conditions, results);
+    ++row_;
+  }
+  void finish() override { writer_.finish(); }
+
+ private:
+  cli::TableWriter& writer_;
+  Window window_;
+  std::uint64_t row_ = 0;
+};
+
+// A count of rows as the page writes it: decimal digits alone.
+std::optional<std::uint64_t> countOf(const char* text) {
+  std::uint64_t value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [stop, fault] = std::from_chars(text, end, value);
+  if (fault != std::errc() || stop != end || text == end) return std::nullopt;
+  return value;
+}
+
+// The csv of the request's rows in the window, on the section given.
+void writeCsv(const calc::Texts& texts, const cli::Request& request, Window window,
+              PagePlatform& page, PagePlatform::Section section) {
+  page.writeTo(section);
+  auto out = std::make_unique<cli::RawOutput>(page);
+  cli::CsvWriter csv(*out);
+  WindowWriter writer(csv, window);
+  cli::writeTable(texts, request, writer);
+}
+
+// A form's run (the table at the top); with windows (from --rows or --form-rows),
+// first is the index of the request's first argument. chart: whether it writes the
+// chart.
+[[noreturn]] void runForm(int argc, char* argv[], PagePlatform& page, int first, Window table,
+                          Window reports, bool chart) {
+  FormatRun csvRun(argc, argv, "csv", first);
   const cli::Request request = csvRequest(csvRun, page);
   // A math failure at either end ends the run here, as it ends each format's run.
   const calc::Texts& texts = calc::programTexts;
   const cli::ChartFrame frame = cli::chartFrame(texts, request);
-  {
-    page.writeTo(PagePlatform::Section::Csv);
-    auto out = std::make_unique<cli::RawOutput>(page);
-    cli::CsvWriter writer(*out);
-    cli::writeTable(texts, request, writer);
-  }
-  FormatRun svgRun(argc, argv, "svg");
-  std::variant<cli::Request, cli::Refusal> svg = cli::parseArguments(svgRun.argc(), svgRun.argv());
-  if (const cli::Refusal* refusal = std::get_if<cli::Refusal>(&svg)) {
-    page.refuseChart(commandLineRefusal(*refusal));
-  } else {
-    page.writeTo(PagePlatform::Section::Svg);
-    auto out = std::make_unique<cli::RawOutput>(page);
-    cli::SvgWriter writer(*out, frame);
-    cli::writeTable(texts, std::get<cli::Request>(svg), writer);
+  writeCsv(texts, request, table, page, PagePlatform::Section::Csv);
+  writeCsv(texts, request, Window{0, 1}, page, PagePlatform::Section::CsvHead);
+  if (chart) {
+    FormatRun svgRun(argc, argv, "svg", first);
+    std::variant<cli::Request, cli::Refusal> svg = cli::parseArguments(svgRun.argc(), svgRun.argv());
+    if (const cli::Refusal* refusal = std::get_if<cli::Refusal>(&svg)) {
+      page.refuseChart(commandLineRefusal(*refusal));
+    } else {
+      page.writeTo(PagePlatform::Section::Svg);
+      auto out = std::make_unique<cli::RawOutput>(page);
+      cli::SvgWriter writer(*out, frame);
+      cli::writeTable(texts, std::get<cli::Request>(svg), writer);
+    }
   }
   page.writeTo(PagePlatform::Section::Report);
-  FormatRun reportRun(argc, argv, "report");
+  FormatRun reportRun(argc, argv, "report", first);
   std::variant<cli::Request, cli::Refusal> report =
       cli::parseArguments(reportRun.argc(), reportRun.argv());
   if (const cli::Request* reportRequest = std::get_if<cli::Request>(&report)) {
-    cli::ReportWriter writer(texts);
+    cli::ReportWriter reportWriter(texts);
+    WindowWriter writer(reportWriter, reports);
     cli::writeTable(texts, *reportRequest, writer);
   } else {
     page.refuseReport(commandLineRefusal(std::get<cli::Refusal>(report)));
   }
   textio::endProgram(0);
+}
+
+// A form's run with the four counts of its windows from argv[at] on.
+[[noreturn]] void runFormWindows(int argc, char* argv[], PagePlatform& page, int at, bool chart) {
+  std::optional<std::uint64_t> counts[4];
+  for (int i = 0; i < 4; ++i) {
+    if (at + i < argc) counts[i] = countOf(argv[at + i]);
+    if (!counts[i]) {
+      const std::string refusal = "thermexp: the windows of a form's run are four counts of rows\n";
+      (void)page.write(textio::standardError, reinterpret_cast<const unsigned char*>(refusal.data()),
+                       refusal.size());
+      textio::endProgram(2);
+    }
+  }
+  runForm(argc, argv, page, at + 4, Window{*counts[0], *counts[1]}, Window{*counts[2], *counts[3]},
+          chart);
 }
 
 }  // namespace
@@ -237,7 +315,11 @@ int main(int argc, char* argv[]) {
   static PagePlatform page;
   textio::usePlatform(page);
   textio::setUpConsole();
-  if (std::strcmp(argv[1], "--form-results") == 0) runForm(argc, argv, page);
+  if (std::strcmp(argv[1], "--form-results") == 0) {
+    if (argc > 2 && std::strcmp(argv[2], "--rows") == 0) runFormWindows(argc, argv, page, 3, true);
+    runForm(argc, argv, page, 2, Window{}, Window{}, true);
+  }
+  if (std::strcmp(argv[1], "--form-rows") == 0) runFormWindows(argc, argv, page, 2, false);
   if (std::strcmp(argv[1], "--form-check") == 0) checkForm(argc, argv, page);
   cli::runCommandLine(argc, argv, page);
 }

@@ -69,6 +69,107 @@ function recalculations() {
   return { whole, program, layout: Math.max(0, withLayout - whole), batches, perBatch };
 }
 
+// Runs in the page. A change of one field as a visitor meets it: from the input
+// event to the frame that shows it, the layout and the paint included (the time
+// of a message posted from the frame's animation callback, which comes after the
+// frame). Gives the milliseconds.
+async function changeToFrame([id, value]) {
+  const field = document.getElementById(id);
+  const started = performance.now();
+  field.value = value;
+  field.dispatchEvent(new Event("input", { bubbles: true }));
+  await new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = resolve;
+    channel.port2.postMessage(null);
+  }));
+  return performance.now() - started;
+}
+
+// The proportional set size of the browser's largest renderer, from /proc: the
+// page's own renderer, its shared pages counted in part.
+function rendererMemory(browserProcess) {
+  const parents = new Map();
+  for (const name of readdirSync("/proc").filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      const parent = /^PPid:\s+(\d+)/m.exec(readFileSync(`/proc/${name}/status`, "utf8"));
+      if (parent) parents.set(Number(name), Number(parent[1]));
+    } catch {
+      // gone since it was listed
+    }
+  }
+  const descends = (pid) => {
+    for (let at = pid; at > 1; at = parents.get(at) ?? 0) if (at === browserProcess) return true;
+    return false;
+  };
+  let largest = 0;
+  for (const pid of parents.keys()) {
+    try {
+      if (!descends(pid) || !readFileSync(`/proc/${pid}/cmdline`, "latin1").includes("--type=renderer")) continue;
+      const pss = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
+      if (pss) largest = Math.max(largest, Number(pss[1]) * 1024);
+    } catch {
+      // gone since it was listed
+    }
+  }
+  return largest;
+}
+
+// Long tables: the first result of a request (from the worked example), then
+// changes of the reference length, each to the frame that shows it; the renderer's
+// memory after them, and after scrolling the table and the report to their ends.
+async function longTableRows(browser, browserProcess, origin) {
+  const MEMORY_TARGET = 300 * 1024 * 1024;
+  for (const { what, materials, temperatures, firstTarget, changeTarget, memory } of [
+    { what: "1,000 rows (-m 1 -t 0:999:1)", materials: [1], temperatures: "0:999:1", changeTarget: 20 },
+    { what: "20,000 rows (-m 1 -t 0:19999:1)", materials: [1], temperatures: "0:19999:1", firstTarget: 1000,
+      changeTarget: 100, memory: true },
+    { what: "eleven materials (-m 1..11 -t 0:1817:1)", materials: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11],
+      temperatures: "0:1817:1", firstTarget: 1000, changeTarget: 100, memory: true },
+  ]) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(origin + "/");
+    await page.waitForSelector("html[data-ready='true']");
+    await page.evaluate((chosen) => {
+      for (const box of document.querySelectorAll("#material-choices input"))
+        box.checked = chosen.includes(Number(box.value));
+    }, materials);
+    const first = await page.evaluate(changeToFrame, ["max-temperature", temperatures]);
+    const changes = [];
+    for (let i = 0; i < 21; ++i)
+      changes.push(await page.evaluate(changeToFrame, ["base-length", i % 2 === 0 ? "1000" : "10000"]));
+    const change = median(changes);
+    if (firstTarget !== undefined) {
+      row(`web: ${what}, first result`, `${first.toFixed(0)} ms (input event to the frame that shows it)`,
+          `<= ${firstTarget} ms`, first <= firstTarget);
+    }
+    row(`web: ${what}, one change`,
+        `${change.toFixed(1)} ms (the length retyped, input event to the next frame, median of ${changes.length}, ` +
+        `${Math.min(...changes).toFixed(1)}-${Math.max(...changes).toFixed(1)})`,
+        `<= ${changeTarget} ms`, change <= changeTarget);
+    if (memory) {
+      await page.evaluate(async () => {
+        for (const id of ["table", "report"]) {
+          const box = document.getElementById(id);
+          for (const at of [0.25, 0.5, 0.75, 1]) {
+            box.scrollTop = box.scrollHeight * at;
+            await new Promise((resolve) => requestAnimationFrame(resolve));
+          }
+        }
+      });
+      await page.waitForTimeout(500);
+      const bytes = browserProcess === null ? 0 : rendererMemory(browserProcess);
+      row(`web: ${what}, renderer memory`,
+          bytes === 0 ? "no renderer found in /proc"
+            : `${(bytes / 1048576).toFixed(0)} MiB (the renderer's Pss in /proc/PID/smaps_rollup, after the changes ` +
+              "and scrolling both boxes to their ends)",
+          "<= 300 MiB", bytes === 0 ? null : bytes <= MEMORY_TARGET);
+    }
+    await context.close();
+  }
+}
+
 async function browserRows() {
   const executablePath = findOnPath("chromium");
   let playwright = null;
@@ -94,13 +195,15 @@ async function browserRows() {
         if (port) resolve(`http://127.0.0.1:${port[1]}`);
       });
     });
-    const browser = await playwright.chromium.launch({
+    const browserServer = await playwright.chromium.launchServer({
       executablePath,
       headless: true,
       chromiumSandbox: process.getuid() !== 0,
       args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
              "--disable-component-update", "--disable-sync"],
     });
+    const browserProcess = browserServer.process()?.pid ?? null;
+    const browser = await playwright.chromium.connect(browserServer.wsEndpoint());
     const firsts = [];
     for (let i = 0; i < 7; ++i) {
       const context = await browser.newContext();  // its own empty cache
@@ -123,7 +226,9 @@ async function browserRows() {
         await context.close();
       }
     }
+    await longTableRows(browser, browserProcess, origin);
     await browser.close();
+    await browserServer.close();
   } finally {
     server.kill();
   }

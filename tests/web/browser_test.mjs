@@ -112,26 +112,67 @@ after(async () => {
 
 const workedExample = ["-m", "1", "-b", "20", "-l", "10000", "-t", "0:100:10"];
 
-// The results the page shows for the request in its fields: none where it keeps the
-// last ones, greyed, while a field does not read (stale is then true).
+// The table's headings as the page shows them, in its order of columns, and the
+// csv's name of each.
+const headings = [
+  ["最高温度での長さ（mm） Length at the maximum temperature (mm)", "length_mm"],
+  ["伸び量（mm） Elongation (mm)", "elongation_mm"],
+  ["最高温度（℃） Maximum temperature (°C)", "max_temperature_c"],
+  ["番号 No.", "material"],
+  ["材質 Material", "name"],
+  ["線膨張係数（/℃） Coefficient (per °C)", "coefficient"],
+  ["基準温度（℃） Reference temperature (°C)", "base_temperature_c"],
+  ["基準長さ（mm） Reference length (mm)", "base_length_mm"],
+];
+
+const csvFields = ["material", "name", "coefficient", "base_temperature_c", "base_length_mm", "max_temperature_c",
+                   "length_mm", "elongation_mm"];
+
+// What the page shows of the results. The table in the csv's shape: its headings
+// as the csv's names, each row's cells in the csv's order, and the index of each
+// row drawn in the whole (rows), and the rows of the whole (rowCount); the report's
+// text as drawn, and the line of the whole where it starts (reportLine). None of
+// them where the page keeps the last results, greyed, while a field does not read
+// (stale is then true).
 async function pageResults() {
-  return page.evaluate(() => ({
+  const shown = await page.evaluate(() => ({
     stale: document.getElementById("report-section").dataset.stale === "true",
     report: document.getElementById("report-section").dataset.stale ? "" : document.getElementById("report").textContent,
+    reportLine: Number(document.getElementById("report-lines").dataset.firstLine ?? 0),
     table: document.getElementById("table-section").dataset.stale ? [] : [...document.querySelectorAll("#table tr")].map((row) =>
       [...row.cells].map((cell) => cell.textContent)),
+    rows: [...document.querySelectorAll("#table tbody tr")].map((row) => Number(row.getAttribute("aria-rowindex")) - 2),
+    rowCount: Number(document.querySelector("#table table")?.getAttribute("aria-rowcount") ?? 1) - 1,
     chartPaths: document.querySelectorAll("#chart svg").length,
     status: document.getElementById("status").textContent,
     messages: [...document.querySelectorAll(".message")].map((node) => node.textContent).join("\n"),
   }));
+  if (shown.table.length > 0) {
+    // Back in the csv's order, under the csv's names where the headings are the
+    // page's, in its order; else as they are, which the csv's names do not match.
+    const [shownHeadings, ...body] = shown.table;
+    const inOrder = shownHeadings.join("\n") === headings.map(([words]) => words).join("\n");
+    const places = csvFields.map((name) => headings.findIndex(([, field]) => field === name));
+    shown.table = [inOrder ? csvFields : shownHeadings, ...body.map((cells) => places.map((at) => cells[at]))];
+  }
+  return shown;
 }
 
 async function assertSameResults(results, args, what) {
   const report = native([...args, "-f", "report"]);
   const csv = native([...args, "-f", "csv"]);
   assert.equal(csv.status, 0, `${what}: the native program calculates it`);
-  assertSameText(results.report, reportText(report.stdout), `${what}: report`);
-  assert.deepEqual(results.table, csvRows(utf8.decode(csv.stdout)), `${what}: table`);
+  // The report's lines that the page draws, from the line where they start.
+  const lines = reportText(report.stdout).split("\n");
+  const drawn = results.report.split("\n").length - 1;
+  assert.ok(drawn > 0, `${what}: the report is drawn`);
+  assertSameText(results.report, lines.slice(results.reportLine, results.reportLine + drawn).join("\n") + "\n",
+                 `${what}: report from line ${results.reportLine}`);
+  // The table's rows that the page draws, one after the other.
+  const rows = csvRows(utf8.decode(csv.stdout));
+  assert.equal(results.rowCount, rows.length - 1, `${what}: the table's count of rows`);
+  assert.ok(results.rows.length > 0 && results.rows.every((row, i) => row === results.rows[0] + i), `${what}: rows`);
+  assert.deepEqual(results.table, [rows[0], ...results.rows.map((row) => rows[row + 1])], `${what}: table`);
   const svg = native([...args, "-f", "svg"]);
   if (svg.status === 0) assert.equal(await sameChart(utf8.decode(svg.stdout)), "", `${what}: chart`);
 }
@@ -156,6 +197,8 @@ test("the page opens with the worked example: its report, table and chart", asyn
   const results = await pageResults();
   await assertSameResults(results, workedExample, "worked example");
   assert.equal(results.chartPaths, 1, "one chart");
+  assert.equal(results.rows.length, 11, "a short table is drawn whole");
+  assertSameText(results.report, reportText(native([...workedExample, "-f", "report"]).stdout), "the whole report");
   assert.equal(results.status, "");
 });
 
@@ -490,7 +533,7 @@ test("a refused field's message stands beside it in the page's words", async () 
   assert.equal(native(["-m", "1", "-b", "20", "-l", "10000", "-t", "0:10000:1", "-f", "svg"]).status, 2);
   assert.equal(await page.textContent("#chart"), "グラフには材質ごとに 10000 点までしか描けません。表と報告書は下にあります。\n" +
     "The chart would have more than 10000 points for each material; the table and the report are below.");
-  assert.equal((await pageResults()).table.length, 10002);
+  assert.equal((await pageResults()).rowCount, 10001);
 });
 
 test("every refused field's message stands beside it at once", async () => {
@@ -533,10 +576,10 @@ test("a maximum temperature is refused as the command line refuses it before the
     const args = argsOf(request);
     const what = args.join(" ");
     const states = await fieldStates();
-    const { table } = await pageResults();
+    const { table, rowCount } = await pageResults();
     assert.equal(native([...args, "-f", "csv"]).status, refused && refused !== tooLarge ? 2 : 0, `${what}: native`);
     if (refused) assert.match(states["max-temperature"].message, refused, what);
-    else assert.equal(table.length, rows + 1, `${what}: the table's rows`);
+    else assert.equal(rowCount, rows, `${what}: the table's rows`);
     assert.equal(states["max-temperature"].invalid, refused !== false, what);
     assert.equal(table.length === 0, refused !== false, `${what}: a table only where it is calculated`);
   }
@@ -678,13 +721,173 @@ test("the keyboard alone reaches every field and button and changes the request"
   await assertSameResults(await pageResults(), ["-m", "1,2", "-b", "20", "-l", "10000", "-t", "0:100:10"], "material 2 added");
 });
 
-test("the print style sheet prints the report alone", async () => {
+// The print sheet as a PDF of the page: its pages' texts (pdftotext), the sheet
+// built as printing starts and dropped after it.
+function printedPages(pdf) {
+  const file = path.join(profile, "sheet.pdf");
+  writeFileSync(file, pdf);
+  const text = spawnSync("pdftotext", ["-layout", file, "-"], { encoding: "utf8" }).stdout;
+  return text.split("\f").filter((pageText, i, all) => i < all.length - 1 || pageText.trim() !== "");
+}
+
+test("the print sheet: the request, the chart, the table and every report, none broken", async (t) => {
+  if (findOnPath("pdftotext") === null) return t.skip("pdftotext (poppler-utils) is not installed");
+  const cases = [
+    // The worked example: all of it, each report on one page.
+    { request: { materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0:100:10" },
+      present: ["入力", "0:100:10", "グラフ", "Elongation", "9997.56", "10009.76"], reports: 11 },
+    // More rows than the sheet takes: their count and where the whole is written.
+    { request: { materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0:19999:1" },
+      present: ["表は 20000 行あり", "thermexp -m 1 -b 20 -l 10000 -t 0:19999:1 -f pdf > thermexp.pdf"],
+      reports: 0, mostPages: 2 },
+    // A refused field: the request and its refusal, on one page.
+    { request: { materials: ["1"], baseTemperature: "20", baseLength: "abc", maxTemperature: "0:100:10" },
+      present: ["基準長さ（mm）", "abc", "基準長さの「abc」は数値として読めません"], absent: ["グラフ"], reports: 0, mostPages: 1 },
+  ];
+  for (const { request, present, absent = [], reports, mostPages } of cases) {
+    await typeRequest(request, { keyByKey: false });
+    const what = argsOf(request).join(" ");
+    const pages = printedPages(await page.pdf());
+    const text = pages.join("\n").replace(/[ \t]+/g, " ");
+    for (const words of present) assert.ok(text.includes(words.replace(/[ \t]+/g, " ")), `${what}: "${words}" printed`);
+    for (const words of absent) assert.ok(!text.includes(words), `${what}: "${words}" not printed`);
+    if (mostPages !== undefined) assert.ok(pages.length <= mostPages, `${what}: ${pages.length} pages`);
+    // A report starts with its heading and ends with its elongation, on the same page.
+    const starts = pages.map((pageText) => (pageText.match(/\*{5} 材 料 の/g) ?? []).length);
+    const ends = pages.map((pageText) => (pageText.match(/伸 び 量：/g) ?? []).length);
+    assert.equal(starts.reduce((a, b) => a + b, 0), reports, `${what}: reports printed`);
+    assert.deepEqual(ends, starts, `${what}: each report whole on its page`);
+    assert.equal(await page.$$eval("#print-inputs, #print-results", (nodes) => nodes.length), 0, `${what}: dropped after`);
+  }
+  await typeRequest({ materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0:100:10" },
+                    { keyByKey: false });
+});
+
+test("on screen the sheet is not built; the print media shows the request, the chart and the results", async () => {
+  assert.equal(await page.$$eval("#print-inputs, #print-results", (nodes) => nodes.length), 0);
   await page.emulateMedia({ media: "print" });
+  await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
   const shown = await page.evaluate(() =>
-    ["request", "chart", "table", "report", "print-report"].map((id) =>
+    ["request", "print-inputs", "chart", "print-results", "table", "report", "print-report"].map((id) =>
       document.getElementById(id).checkVisibility()));
+  await page.evaluate(() => window.dispatchEvent(new Event("afterprint")));
   await page.emulateMedia({ media: "screen" });
-  assert.deepEqual(shown, [false, false, false, true, false]);
+  assert.deepEqual(shown, [false, true, true, true, false, false, false]);
+  assert.equal(await page.$$eval("#print-inputs, #print-results", (nodes) => nodes.length), 0);
+});
+
+// Long tables: the rows in view, deep in the table and the report, are the native
+// program's same rows, and stay so as the request changes; only a window is drawn.
+test("a long table's rows and reports in view, deep in it, are the native program's", async () => {
+  for (const materials of [["1"], ["1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"]]) {
+    const request = { materials, baseTemperature: "20", baseLength: "10000",
+                      maxTemperature: materials.length === 1 ? "0:19999:1" : "0:1817:1" };
+    await typeRequest(request, { keyByKey: false });
+    await page.evaluate(() => {
+      for (const [id, at] of [["table", 0.77], ["report", 0.61]]) {
+        const box = document.getElementById(id);
+        box.scrollTop = box.scrollHeight * at;
+      }
+    });
+    for (const baseLength of ["10000", "1234.5"]) {
+      await page.fill("#base-length", baseLength);
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+      const args = argsOf({ ...request, baseLength });
+      const results = await pageResults();
+      await assertSameResults(results, args, `thermexp ${args.join(" ")}`);
+      assert.ok(results.rows[0] > 10000 && results.rows.length < 300, `${args.join(" ")}: rows ${results.rows[0]} on`);
+      const lines = results.report.split("\n").length - 1;
+      assert.ok(results.reportLine > 150000 && lines < 300, `${args.join(" ")}: report lines ${results.reportLine} on`);
+      // The rows drawn hold the one at the middle of the box.
+      const middle = await page.evaluate(() => {
+        document.getElementById("table").scrollIntoView();
+        const box = document.getElementById("table").getBoundingClientRect();
+        const cell = document.elementFromPoint(box.left + 20, box.top + box.height / 2);
+        return Number(cell?.closest("tr")?.getAttribute("aria-rowindex")) - 2;
+      });
+      assert.ok(results.rows.includes(middle), `${args.join(" ")}: the row in view (${middle}) is drawn`);
+    }
+  }
+});
+
+// The find fields look through the whole, not the rows drawn, and scroll to what
+// they find, from the keyboard.
+test("finding in a long table and its report scrolls to the native program's row", async () => {
+  const request = { materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0:19999:1" };
+  await typeRequest(request, { keyByKey: false });
+  const args = argsOf(request);
+  const rows = csvRows(utf8.decode(native([...args, "-f", "csv"]).stdout));
+  const lines = reportText(native([...args, "-f", "report"]).stdout).split("\n");
+  const row = 16418;
+  const cases = [
+    { kind: "table", query: rows[row + 1][6], key: "Enter", where: row,
+      matches: rows.slice(1).filter((fields) => fields.some((field) => field.includes(rows[row + 1][6]))).length },
+    { kind: "report", query: lines[17 * 12345 + 13].trim(), key: "Enter", where: 17 * 12345 + 13 },
+    { kind: "report", query: "10845.", key: "Shift+Enter" },
+  ];
+  for (const { kind, query, key, where, matches } of cases) {
+    const count = matches ?? lines.filter((line) => line.includes(query)).length;
+    const last = kind === "report" ? lines.findLastIndex((line) => line.includes(query)) : -1;
+    const at = where ?? last;
+    await page.focus(`#${kind}-find`);
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type(query);
+    await page.keyboard.press(key);
+    const shownRow = kind === "table" ? at : Math.floor(at / 17);
+    const index = key === "Enter" ? 1 : count;
+    assert.equal(await page.textContent(`#${kind}-find-result`),
+                 `${count} 件中 ${index} 件目（${shownRow + 1} 行目）。Match ${index} of ${count}, row ${shownRow + 1}.`,
+                 `${kind}: ${query}`);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    const marked = await page.evaluate((id) => {
+      const found = document.querySelector(id === "table" ? "#table tr.found" : "#report .record.found");
+      if (!found) return null;
+      const box = document.getElementById(id).getBoundingClientRect();
+      const place = found.getBoundingClientRect();
+      return { text: found.textContent, inView: place.top >= box.top && place.bottom <= box.bottom,
+               row: Number(found.getAttribute("aria-rowindex")) - 2 };
+    }, kind);
+    assert.ok(marked?.inView, `${kind}: ${query} found in view`);
+    if (kind === "table") {
+      assert.equal(marked.row, at);
+      const results = await pageResults();
+      assert.deepEqual(results.table[results.rows.indexOf(at) + 1], rows[at + 1]);
+    } else {
+      assert.equal(marked.text, lines[at] + "\n", `${kind}: ${query}`);
+    }
+  }
+  await page.fill("#table-find", "no such text");
+  await page.press("#table-find", "Enter");
+  assert.equal(await page.textContent("#table-find-result"), "見つかりません。Not found.");
+});
+
+// On a phone the answer's columns come first, and neither the table nor the report
+// makes the page scroll sideways: each scrolls in its own box.
+test("on a phone the table starts with the answer and each box scrolls in itself", async () => {
+  await typeRequest({ materials: ["1", "10"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0:100:10" },
+                    { keyByKey: false });
+  await page.setViewportSize({ width: 390, height: 844 });
+  try {
+    const layout = await page.evaluate(() => ({
+      pageWidth: document.documentElement.scrollWidth,
+      headings: [...document.querySelectorAll("#table thead th")].map((cell) => ({
+        text: cell.textContent, right: cell.getBoundingClientRect().right })),
+      boxes: ["table", "report"].map((id) => {
+        const box = document.getElementById(id);
+        return { id, right: box.getBoundingClientRect().right, scrolls: box.scrollWidth > box.clientWidth };
+      }),
+    }));
+    assert.ok(layout.pageWidth <= 390, `the page is ${layout.pageWidth} px wide`);
+    assert.deepEqual(layout.headings.map(({ text }) => text), headings.map(([words]) => words));
+    for (const { text, right } of layout.headings.slice(0, 2)) assert.ok(right <= 390, `${text} in view (${right})`);
+    for (const { id, right, scrolls } of layout.boxes) {
+      assert.ok(right <= 390 && scrolls, `${id} scrolls within its box`);
+    }
+  } finally {
+    await page.setViewportSize({ width: 1280, height: 900 });
+  }
+  await typeRequest({ materials: ["1"], baseTemperature: "20", baseLength: "10000", maxTemperature: "0:100:10" },
+                    { keyByKey: false });
 });
 
 test("axe-core finds no violation", async () => {
@@ -710,6 +913,15 @@ test("axe-core finds no violation", async () => {
   assert.deepEqual(await run(), [], "with a name that the report cannot write");
   await page.fill("#coefficient", "abc");
   assert.deepEqual(await run(), [], "with a refused coefficient");
+  await page.fill("#coefficient", "");
+  await page.fill("#material-name", "");
+  await page.fill("#base-length", "10000");
+  await page.fill("#max-temperature", "0:19999:1");
+  await page.fill("#table-find", "12000.556");
+  await page.press("#table-find", "Enter");
+  await page.fill("#report-find", "no such text");
+  await page.press("#report-find", "Enter");
+  assert.deepEqual(await run(), [], "with a long table and its finds");
   await page.fill("#coefficient", "");
   await page.fill("#material-name", "");
   await page.fill("#max-temperature", "0:100:10");

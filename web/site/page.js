@@ -12,6 +12,7 @@ const FORM_CSV = 4;
 const FORM_SVG = 5;
 const FORM_CHART_REFUSAL = 6;
 const FORM_REPORT_REFUSAL = 7;
+const FORM_CSV_HEAD = 8;
 // A form's check: the command line's verdict on a request, without its calculation.
 const FORM_CHECK = "--form-check";
 // A request that the command line takes with more rows than this is not calculated
@@ -339,10 +340,13 @@ function recordHtml({ shape, runs }) {
   return html + "</span>";
 }
 
-function showReport(cells) {
+// The report's lines from firstLine on, of totalLines in the whole report: the
+// lines before and after the window are room that the box scrolls through.
+function showReport(cells, firstLine = 0, totalLines = null) {
+  placeReport(firstLine, totalLines);
   if (cells === shown.cells) return;
   shown.cells = cells;
-  const report = $("report");
+  const report = $("report-lines");
   const old = shown.records;
   const lines = linesOfCells(cells, old);
   if (old.length !== lines.length) {
@@ -353,6 +357,7 @@ function showReport(cells) {
       records[i].texts = textNodesOf(element);
     });
     shown.records = records;
+    placeReport(firstLine, totalLines);
     return;
   }
   const rebuilt = [];
@@ -383,10 +388,54 @@ function showReport(cells) {
   });
 }
 
-// The table: the csv's header and rows, each field a cell of its own. A line with
-// an even count of quotes holds whole fields only, so such lines are records each.
-function showTable(csvText) {
-  if (csvText === shown.csv) return;
+// The table's columns as the page shows them: the answer (the length at the
+// maximum temperature and the elongation) first, then what it answers, each
+// headed in Japanese and English with its unit. The csv's own names and order are
+// the downloads'.
+const COLUMNS = [
+  ["length_mm", "最高温度での長さ（mm）", "Length at the maximum temperature (mm)"],
+  ["elongation_mm", "伸び量（mm）", "Elongation (mm)"],
+  ["max_temperature_c", "最高温度（℃）", "Maximum temperature (°C)"],
+  ["material", "番号", "No."],
+  ["name", "材質", "Material"],
+  ["coefficient", "線膨張係数（/℃）", "Coefficient (per °C)"],
+  ["base_temperature_c", "基準温度（℃）", "Reference temperature (°C)"],
+  ["base_length_mm", "基準長さ（mm）", "Reference length (mm)"],
+];
+
+// The csv's fields of each column above, by the csv's header; a field the page
+// does not know stands after them under its csv name.
+function columnsOf(header) {
+  const known = COLUMNS.map(([field]) => header.indexOf(field)).filter((at) => at >= 0);
+  return [...known, ...header.map((_, at) => at).filter((at) => !known.includes(at))];
+}
+
+function tableHtml(header, body, firstRow) {
+  const order = columnsOf(header);
+  const textColumn = (at) => header[at] === "name";
+  let html = "<table><thead><tr>";
+  for (const at of order) {
+    const column = COLUMNS.find(([field]) => field === header[at]);
+    const words = column ? `${column[1]} <span lang="en" class="english">${column[2]}</span>` : escaped(header[at]);
+    html += (textColumn(at) ? '<th scope="col" class="text">' : '<th scope="col">') + words + "</th>";
+  }
+  html += "</tr></thead><tbody>";
+  body.forEach((row, i) => {
+    html += `<tr aria-rowindex="${firstRow + i + 2}">`;
+    for (const at of order) html += (textColumn(at) ? '<td class="text">' : "<td>") + escaped(row[at] ?? "") + "</td>";
+    html += "</tr>";
+  });
+  return html + "</tbody></table>";
+}
+
+// The table: the csv's header and rows, each field a cell of its own, the rows
+// from firstRow on of totalRows in the whole. A line with an even count of quotes
+// holds whole fields only, so such lines are records each.
+function showTable(csvText, firstRow = 0, totalRows = null) {
+  if (csvText === shown.csv) {
+    placeTable(firstRow, totalRows);
+    return;
+  }
   shown.csv = csvText;
   const lines = csvText.split("\n");
   if (lines.at(-1) === "") lines.pop();
@@ -401,37 +450,27 @@ function showTable(csvText) {
       for (const [i, row] of changed) {
         row.forEach((value, column) => {
           if (value === old.rows[i][column]) return;
-          const cell = old.cells[i][column];
+          const cell = old.cells[i][old.places[column]];
           if (cell.firstChild !== null) cell.firstChild.data = value;
           else cell.textContent = value;
         });
         old.rows[i] = row;
       }
       old.lines = lines;
+      placeTable(firstRow, totalRows);
       return;
     }
   }
   const rows = parseCsv(csvText);
   const [header, ...body] = rows;
-  const textColumns = header.map((name) => name === "name");
-  const open = (tag, column) => (textColumns[column] ? `<${tag} class="text">` : `<${tag}>`);
-  let html = "<table><thead><tr>";
-  header.forEach((name, column) => {
-    html += (textColumns[column] ? '<th scope="col" class="text">' : '<th scope="col">') + escaped(name) + "</th>";
-  });
-  html += "</tr></thead><tbody>";
-  for (const row of body) {
-    html += "<tr>";
-    row.forEach((value, column) => {
-      html += open("td", column) + escaped(value) + "</td>";
-    });
-    html += "</tr>";
-  }
-  const table = $("table");
-  table.innerHTML = html + "</tbody></table>";
+  const table = $("table-rows");
+  table.innerHTML = tableHtml(header, body, firstRow);
+  const order = columnsOf(header);
   shown.table = lines.every(evenQuotes) && lines.length === rows.length
-    ? { lines, rows, cells: [...table.querySelectorAll("tr")].map((row) => [...row.cells]) }
+    ? { lines, rows, cells: [...table.querySelectorAll("tr")].map((row) => [...row.cells]),
+        places: header.map((_, at) => order.indexOf(at)) }
     : null;
+  placeTable(firstRow, totalRows);
 }
 
 // The svg as the program writes it, inline: the HTML parser takes an svg element
@@ -602,6 +641,173 @@ function showAnswer(answer) {
   if (formula.textContent !== answer.formula) formula.textContent = answer.formula;
 }
 
+// Long tables are drawn a window at a time: the rows of the table and the reports
+// of the rows that are in view, and a margin of them on either side; the rest of
+// each box is room to scroll through, of the height that the rows not drawn would
+// take (every row of the table is as high as the next, every line of the report
+// too). The program writes the rows of the windows alone. A table small enough is
+// drawn whole.
+const REPORT_LINES = 17;  // a row's report and the empty record after it
+const WHOLE_TABLE_ROWS = 200;
+const WHOLE_REPORT_ROWS = 24;
+const TABLE_MARGIN_ROWS = 40;
+const REPORT_MARGIN_ROWS = 2;
+const windows = { rows: 0, table: { first: 0, count: 0 }, report: { first: 0, count: 0 }, rowHeight: 30, lineHeight: 17 };
+
+// The rows of a box's window: those in view with a margin each side, all of them
+// for a small table.
+function windowOf(box, rowHeight, margin, whole) {
+  const rows = windows.rows;
+  if (rows <= whole) return { first: 0, count: rows };
+  const inView = Math.ceil((box.clientHeight || 600) / rowHeight) + 1;
+  const count = Math.min(rows, inView + 2 * margin);
+  const first = Math.max(0, Math.min(rows - count, Math.floor(box.scrollTop / rowHeight) - margin));
+  return { first, count };
+}
+
+const tableWindow = () => windowOf($("table"), windows.rowHeight, TABLE_MARGIN_ROWS, WHOLE_TABLE_ROWS);
+const reportWindow = () =>
+  windowOf($("report"), windows.lineHeight * REPORT_LINES, REPORT_MARGIN_ROWS, WHOLE_REPORT_ROWS);
+
+// Whether a box's window still holds the rows in view.
+function holdsView(drawn, wanted) {
+  return wanted.first >= drawn.first && wanted.first + wanted.count <= drawn.first + drawn.count;
+}
+
+// The room above and below the table's rows, and each row's place in the whole.
+function placeTable(firstRow, totalRows) {
+  const table = $("table-rows");
+  const body = table.querySelector("tbody");
+  if (body === null) return;
+  const drawn = body.rows.length;
+  const total = totalRows ?? firstRow + drawn;
+  // A table drawn whole has no room to leave, and its rows' height is not needed.
+  const windowed = firstRow > 0 || total > drawn;
+  if (windowed && drawn > 1) windows.rowHeight = pitchOf(body.rows[0], body.rows[drawn - 1], drawn) || windows.rowHeight;
+  setRoom(table, windowed ? firstRow * windows.rowHeight : 0, windowed ? (total - firstRow - drawn) * windows.rowHeight : 0);
+  const count = String(total + 1);
+  if (table.firstElementChild.getAttribute("aria-rowcount") !== count) table.firstElementChild.setAttribute("aria-rowcount", count);
+  if (windowed || found.table >= 0 || shown.tableFound) {
+    [...body.rows].forEach((row, i) => {
+      const index = String(firstRow + i + 2);
+      if (row.getAttribute("aria-rowindex") !== index) row.setAttribute("aria-rowindex", index);
+      row.classList.toggle("found", found.table === firstRow + i);
+    });
+    shown.tableFound = found.table >= 0;
+  }
+}
+
+// The distance from one row to the next, from the first and the last of count
+// rows drawn.
+const pitchOf = (first, last, count) =>
+  (last.getBoundingClientRect().top - first.getBoundingClientRect().top) / (count - 1);
+
+// The room that a box leaves above and below the rows it draws, in pixels.
+function setRoom(element, above, below) {
+  const top = above > 0 ? `${above}px` : "";
+  const bottom = below > 0 ? `${below}px` : "";
+  if (element.style.paddingTop !== top) element.style.paddingTop = top;
+  if (element.style.paddingBottom !== bottom) element.style.paddingBottom = bottom;
+}
+
+// The room above and below the report's lines, which stand from firstLine on.
+function placeReport(firstLine, totalLines) {
+  const lines = $("report-lines");
+  const drawn = shown.records.length;
+  const total = totalLines ?? firstLine + drawn;
+  const windowed = firstLine > 0 || total > drawn;
+  if (windowed && drawn > 1) {
+    windows.lineHeight = pitchOf(shown.records[0].element, shown.records[drawn - 1].element, drawn) || windows.lineHeight;
+  }
+  setRoom(lines, windowed ? firstLine * windows.lineHeight : 0, windowed ? (total - firstLine - drawn) * windows.lineHeight : 0);
+  const first = String(firstLine);
+  if (lines.dataset.firstLine !== first) lines.dataset.firstLine = first;
+  if (found.report >= 0 || shown.reportFound) {
+    shown.records.forEach((record, i) => record.element?.classList.toggle("found", found.report === firstLine + i));
+    shown.reportFound = found.report >= 0;
+  }
+}
+
+// The arguments of a form's run for the windows wanted now.
+function windowArguments() {
+  windows.table = tableWindow();
+  windows.report = reportWindow();
+  return [windows.table.first, windows.table.count, windows.report.first, windows.report.count].map(String);
+}
+
+// The windows' rows and reports, as the run of their windows gave them.
+function showWindows(csv, cells) {
+  showReport(cells, windows.report.first * REPORT_LINES, Math.max(0, windows.rows * REPORT_LINES - 1));
+  showTable(csv, windows.table.first, windows.rows);
+}
+
+// Draws the rows that have come into view, where the windows do not hold them.
+function followScroll() {
+  if (latest === null) return;
+  if (holdsView(windows.table, tableWindow()) && holdsView(windows.report, reportWindow())) return;
+  const results = program.run(["thermexp", "--form-rows", ...windowArguments(), ...latest.args]);
+  const output = (descriptor) => utf8.decode(results.output.get(descriptor) ?? new Uint8Array());
+  if (results.status === 0) showWindows(output(FORM_CSV), output(CELLS));
+}
+
+// Finding in the whole: the browser's own find sees only the rows drawn, so the
+// table and the report have a find field each, which looks through the whole
+// (written when first asked for the request) and scrolls to what it finds.
+const found = { table: -1, report: -1 };
+let searched = null;  // { key, table: [row's text], report: [line's text] } of the request searched
+
+function wholeOf(kind) {
+  const key = JSON.stringify(latest.args);
+  if (searched === null || searched.key !== key) searched = { key, table: null, report: null };
+  if (kind === "table" && searched.table === null) {
+    const [, ...rows] = parseCsv(utf8.decode(run([...latest.args, "-f", "csv"]).stdout));
+    searched.table = rows.map((row) => row.join("\u0000").toLowerCase());
+  }
+  if (kind === "report" && searched.report === null) {
+    const report = new TextDecoder("shift_jis").decode(run([...latest.args, "-f", "report"]).stdout);
+    searched.report = report.replaceAll("\r", "").toLowerCase().split("\n");
+  }
+  return searched[kind];
+}
+
+function find(kind, backwards) {
+  const query = $(`${kind}-find`).value.toLowerCase();
+  const result = $(`${kind}-find-result`);
+  if (latest === null || query === "") {
+    result.textContent = "";
+    return;
+  }
+  const texts = wholeOf(kind);
+  const matches = [];
+  texts.forEach((text, i) => {
+    if (text.includes(query)) matches.push(i);
+  });
+  if (matches.length === 0) {
+    found[kind] = -1;
+    result.textContent = "見つかりません。Not found.";
+  } else {
+    const after = matches.findIndex((at) => (backwards ? at >= found[kind] : at > found[kind]));
+    const pick = backwards ? (after <= 0 ? matches.length - 1 : after - 1) : after < 0 ? 0 : after;
+    found[kind] = matches[pick];
+    const row = kind === "table" ? found.table : Math.floor(found.report / REPORT_LINES);
+    result.textContent = `${matches.length} 件中 ${pick + 1} 件目（${row + 1} 行目）。` +
+      `Match ${pick + 1} of ${matches.length}, row ${row + 1}.`;
+    const box = $(kind);
+    const height = kind === "table" ? windows.rowHeight : windows.lineHeight;
+    box.scrollTop = Math.max(0, found[kind] * height - box.clientHeight / 3);
+  }
+  followScroll();
+  placeTable(windows.table.first, windows.rows);
+  placeReport(windows.report.first * REPORT_LINES, Math.max(0, windows.rows * REPORT_LINES - 1));
+}
+
+function forgetFound() {
+  found.table = -1;
+  found.report = -1;
+  searched = null;
+  for (const kind of ["table", "report"]) $(`${kind}-find-result`).textContent = "";
+}
+
 function forgetShown() {
   Object.assign(shown, { cells: null, records: [], csv: null, table: null, svg: null, chart: null, chartRefusal: null });
 }
@@ -620,8 +826,12 @@ function clearResults() {
   latest = null;
   forgetShown();
   markStale(false);
-  $("report").replaceChildren();
-  $("table").replaceChildren();
+  forgetFound();
+  windows.rows = 0;
+  $("report-lines").replaceChildren();
+  placeReport(0, 0);
+  $("table-rows").replaceChildren();
+  $("table-rows").style.padding = "";
   $("chart").replaceChildren();
   showAnswer({ sentence: "", formula: "" });
   for (const id of RESULT_BUTTONS) $(id).disabled = true;
@@ -651,7 +861,9 @@ function recalculate() {
     if (latest !== null) showStatus([$("status").textContent, STALE_NOTE].filter((text) => text !== "").join("\n"));
     return;
   }
-  const results = program.run(["thermexp", FORM_RESULTS, ...args]);
+  if (latest === null || JSON.stringify(latest.args) !== JSON.stringify(args)) forgetFound();
+  windows.rows = whole.materials * whole.temperatures;
+  const results = program.run(["thermexp", FORM_RESULTS, "--rows", ...windowArguments(), ...args]);
   const output = (descriptor) => results.output.get(descriptor) ?? new Uint8Array();
   if (results.status !== 0) {
     // A math failure: what the program writes of it, and its reason beside each field
@@ -672,15 +884,18 @@ function recalculate() {
   const csv = output(FORM_CSV);
   const svg = output(FORM_SVG);
   const chartRefusal = inPageWords(refusalOf(utf8.decode(output(FORM_CHART_REFUSAL))));
-  const csvText = utf8.decode(csv);
   markStale(false);
-  const [header, first] = parseCsv(csvText.slice(0, csvText.indexOf("\n", csvText.indexOf("\n") + 1) + 1));
-  showAnswer(answerOf(output(STANDARD_OUTPUT).subarray(0, 4096), header, first,
-                      whole.materials * whole.temperatures, values));
-  showReport(utf8.decode(output(CELLS)));
-  showTable(csvText);
+  // The answer is the first row's: in the report's window, or from a run of that row.
+  const [header, first] = parseCsv(utf8.decode(output(FORM_CSV_HEAD)));
+  const firstReport = windows.report.first === 0 ? output(STANDARD_OUTPUT)
+    : program.run(["thermexp", "--form-rows", "0", "1", "0", "1", ...args]).output.get(STANDARD_OUTPUT) ??
+      new Uint8Array();
+  showAnswer(answerOf(firstReport.subarray(0, 4096), header, first, windows.rows, values));
+  showWindows(utf8.decode(csv), utf8.decode(output(CELLS)));
   showChart(utf8.decode(svg), chartRefusal);
-  latest = { args, values, csv, svg: chartRefusal === "" ? svg : null };
+  // The csv's header and first row, whatever rows the table's window holds.
+  latest = { args, values, rows: windows.rows, head: utf8.decode(output(FORM_CSV_HEAD)),
+             svg: chartRefusal === "" ? svg : null };
   $("download-csv").disabled = false;
   $("download-json").disabled = false;
   $("download-svg").disabled = latest.svg === null;
@@ -740,6 +955,84 @@ function fileNameOf(values, extension) {
   return `thermexp-${[...request].slice(0, 100).join("")}.${extension}`;
 }
 
+// The print sheet, built as printing starts and dropped after it: the request's
+// values and their refusals, then (the answer and the chart printing as they
+// stand) the whole table and every row's report, none broken across a page. A
+// table longer than the sheet takes is not built: the sheet says how many rows it
+// has and where the whole is written.
+const MOST_ROWS_PRINTED = 200;
+
+// A command line's argument as a shell takes it.
+const shellWord = (text) => (/^[\w.,:+@%/=-]+$/.test(text) ? text : `'${text.replaceAll("'", "'\\''")}'`);
+
+function printInputsHtml() {
+  const rows = [];
+  const row = (label, value, message) => {
+    rows.push(`<tr><th scope="row">${label}</th><td>${escaped(value)}` +
+      (message === "" ? "" : `<p class="message">${escaped(message)}</p>`) + "</td></tr>");
+  };
+  const chosen = [...document.querySelectorAll("#material-choices input:checked")]
+    .map((box) => box.parentElement.firstChild.nextSibling.textContent);
+  row($("materials").querySelector("legend").innerHTML, chosen.join("\n"), messages.materials.textContent);
+  for (const [name, field] of Object.entries(fields)) {
+    row(document.querySelector(`label[for="${field.id}"]`).innerHTML, field.value, messages[name].textContent);
+  }
+  const status = $("status").textContent;
+  return '<h2>入力 <span lang="en" class="english">The request</span></h2>' +
+    `<table class="print-inputs"><tbody>${rows.join("")}</tbody></table>` +
+    (status === "" ? "" : `<p class="message">${escaped(status)}</p>`);
+}
+
+function printResultsHtml() {
+  const heading = (ja, en) => `<h2>${ja} <span lang="en" class="english">${en}</span></h2>`;
+  if (latest.rows > MOST_ROWS_PRINTED) {
+    const command = ["thermexp", ...latest.args, "-f", "pdf"].map(shellWord).join(" ");
+    return heading("表と報告書", "The table and the reports") +
+      `<p>表は ${latest.rows} 行あり、印刷するには長すぎます（${MOST_ROWS_PRINTED} 行まで）。` +
+      "全体は「CSV を保存」「JSON を保存」で保存するか、コマンドラインで PDF にしてください。<br>" +
+      `<span lang="en">The table has ${latest.rows} rows, more than the ${MOST_ROWS_PRINTED} that the page prints. ` +
+      "Save the whole with Save CSV or Save JSON, or make a PDF of it with the command line:</span></p>" +
+      `<pre class="command">${escaped(command)} &gt; thermexp.pdf</pre>`;
+  }
+  const count = String(latest.rows);
+  const results = program.run(["thermexp", "--form-rows", "0", count, "0", count, ...latest.args]);
+  const output = (descriptor) => utf8.decode(results.output.get(descriptor) ?? new Uint8Array());
+  const [header, ...body] = parseCsv(output(FORM_CSV));
+  let html = heading("表", "Table") + tableHtml(header, body, 0) + heading("報告書", "Report");
+  const reportRefusal = messages.name.textContent;
+  if (output(FORM_REPORT_REFUSAL) !== "") return html + `<p class="message">${escaped(reportRefusal)}</p>`;
+  const lines = linesOfCells(output(CELLS), []);
+  for (let first = 0; first < lines.length; first += REPORT_LINES) {
+    const records = lines.slice(first, first + REPORT_LINES - 1).map(recordOf);
+    html += `<pre class="report">${records.map(recordHtml).join("")}</pre>`;
+  }
+  return html;
+}
+
+function buildPrintSheet() {
+  dropPrintSheet();
+  if (program === null) return;
+  const inputs = document.createElement("section");
+  inputs.id = "print-inputs";
+  inputs.innerHTML = printInputsHtml();
+  ($("answer") ?? $("chart-section")).before(inputs);
+  // A refused request (its last results greyed, or none) prints its inputs and refusals.
+  if (latest === null || $("report-section").dataset.stale === "true") {
+    document.documentElement.classList.add("print-refused");
+    return;
+  }
+  const results = document.createElement("section");
+  results.id = "print-results";
+  results.innerHTML = printResultsHtml();
+  $("chart-section").after(results);
+}
+
+function dropPrintSheet() {
+  $("print-inputs")?.remove();
+  $("print-results")?.remove();
+  document.documentElement.classList.remove("print-refused");
+}
+
 function download(bytes, name, type) {
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([bytes], { type }));
@@ -794,16 +1087,32 @@ async function start() {
   document.documentElement.dataset.ready = "true";
   $("request").addEventListener("input", recalculate);
   $("request").addEventListener("submit", (event) => event.preventDefault());
-  $("download-csv").addEventListener("click", () => download(latest.csv, fileNameOf(latest.values, "csv"), "text/csv"));
+  $("download-csv").addEventListener("click", () =>
+    download(run([...latest.args, "-f", "csv"]).stdout, fileNameOf(latest.values, "csv"), "text/csv"));
   $("download-json").addEventListener("click", () =>
     download(run([...latest.args, "-f", "json"]).stdout, fileNameOf(latest.values, "json"), "application/json"));
   $("download-svg").addEventListener("click", () =>
     download(latest.svg, fileNameOf(latest.values, "svg"), "image/svg+xml"));
-  $("print-report").addEventListener("click", () => window.print());
+  $("print-report").addEventListener("click", () => {
+    buildPrintSheet();
+    window.print();
+  });
   $("copy-link").addEventListener("click", copyLink);
   window.addEventListener("hashchange", () => {
     if (showValuesOf(location.hash)) recalculate();
   });
+  window.addEventListener("beforeprint", buildPrintSheet);
+  window.addEventListener("afterprint", dropPrintSheet);
+  for (const kind of ["table", "report"]) {
+    $(kind).addEventListener("scroll", followScroll, { passive: true });
+    $(`${kind}-find`).addEventListener("keydown", (event) => {
+      if (event.key !== "Enter") return;
+      event.preventDefault();
+      find(kind, event.shiftKey);
+    });
+    $(`${kind}-find-next`).addEventListener("click", () => find(kind, false));
+  }
+  window.addEventListener("resize", followScroll);
   window.thermexpPage = { recalculate, run: (args) => run(args) };
 }
 
