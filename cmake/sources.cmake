@@ -3,7 +3,7 @@
 # and codec, door over codec. The POSIX platform and the workers on the C++
 # library's threads are the native build's alone; the web page has platforms of its
 # own.
-set(thermexp_number_sources number/extended.cpp number/real_text.cpp)
+set(thermexp_number_sources number/extended.cpp number/real_text.cpp number/binary_fraction.cpp)
 set(thermexp_codec_sources codec/cp932.cpp)
 set(thermexp_door_sources door/platform.cpp door/terminal_presentation.cpp)
 set(thermexp_door_native_sources door/posix_platform.cpp door/thread_workers.cpp)
