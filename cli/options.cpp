@@ -141,6 +141,7 @@ constexpr ComposedText composeHelp() {
       "  or:  thermexp -m LIST -b T -l L -t LIST [-f FORMAT]\n"
       "  or:  thermexp [-m LIST] -a ALPHA [--name TEXT] -b T -l L -t LIST [-f FORMAT]\n"
       "  or:  thermexp --materials [-f FORMAT]\n"
+      "  or:  thermexp joint ...                 a sealant joint's width (joint --help)\n"
       "  or:  thermexp --help | --version\n"
       "\n"
       "Computes how much a piece of building material grows when it warms from the\n"
