@@ -8,6 +8,7 @@
 
 #include "calc/calculation.h"
 #include "calc/catalogue.h"
+#include "cli/joint.h"
 #include "cli/parallel_rows.h"
 #include "cli/pdf_output.h"
 #include "cli/svg_chart.h"
@@ -99,16 +100,20 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
   writer.finish();
 }
 
-// Carries out a parsed request; never returns.
-[[noreturn]] void runRequest(const Request& request, textio::Platform& raw,
-                             const calc::Texts& texts) {
-  // The report and the material text reach standard output through the text layer.
-  // One guard for the process, made again only when a new platform has been set.
+// The report and the material text reach standard output through the text layer.
+// One guard for the process, made again only when a new platform has been set.
+void prepareStandardOutput() {
   static std::optional<StandardOutputGuard> guard;
   if (!guard || &textio::platform() != &*guard) {
     guard.emplace(textio::platform());
     textio::usePlatform(*guard);
   }
+}
+
+// Carries out a parsed request; never returns.
+[[noreturn]] void runRequest(const Request& request, textio::Platform& raw,
+                             const calc::Texts& texts) {
+  prepareStandardOutput();
   switch (request.action) {
     case Request::Action::Help:
       writeRaw(raw, textio::standardOutput, helpText);
@@ -175,6 +180,10 @@ void writeTable(const calc::Texts& texts, const Request& request, TableWriter& w
 
 void runCommandLine(int argc, char* argv[], textio::Platform& raw, const calc::Texts& texts) {
   try {
+    if (argc > 1 && std::string_view(argv[1]) == "joint") {
+      prepareStandardOutput();
+      runJointCommand(argc - 1, argv + 1, raw, texts);
+    }
     std::variant<Request, Refusal> parsed = parseArguments(argc, argv);
     if (const Refusal* refusal = std::get_if<Refusal>(&parsed)) {
       std::string message = "thermexp: " + refusal->message +

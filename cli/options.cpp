@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "calc/catalogue.h"
+#include "cli/option_values.h"
 #include "cli/own_material.h"
 #include "records/field_conversion.h"
 
@@ -140,6 +141,7 @@ constexpr ComposedText composeHelp() {
       "  or:  thermexp -m LIST -b T -l L -t LIST [-f FORMAT]\n"
       "  or:  thermexp [-m LIST] -a ALPHA [--name TEXT] -b T -l L -t LIST [-f FORMAT]\n"
       "  or:  thermexp --materials [-f FORMAT]\n"
+      "  or:  thermexp joint ...                 a sealant joint's width (joint --help)\n"
       "  or:  thermexp --help | --version\n"
       "\n"
       "Computes how much a piece of building material grows when it warms from the\n"
@@ -222,9 +224,13 @@ static_assert(statesLimit(helpText, "A table has at most ", maxRows));
 static_assert(statesLimit(helpText, "a chart at most ", maxChartPoints));
 static_assert(statesLimit(helpText, "a PDF at most ", maxPdfReports));
 
+}  // namespace
+
 std::string tooManyRows() {
   return "the table would have more than " + std::to_string(maxRows) + " rows";
 }
+
+namespace {
 
 constexpr int materialsOption = 'M';
 constexpr int nameOption = 'N';
@@ -247,11 +253,15 @@ const option longOptions[] = {
 // ':' after it tells a missing argument from an unknown option.
 constexpr char shortOptions[] = "-:m:b:l:t:a:f:hV";
 
-const char* longNameOf(int value) {
-  for (const option& entry : longOptions)
-    if (entry.name != nullptr && entry.val == value) return entry.name;
+const char* longNameOf(const option* options, int value) {
+  for (const option* entry = options; entry->name != nullptr; ++entry)
+    if (entry->val == value) return entry->name;
   return "";
 }
+
+}  // namespace
+
+namespace {
 
 // The length of the UTF-8 sequence at text, or 0 where it is not well formed.
 std::size_t utf8Length(std::string_view text) {
@@ -297,6 +307,8 @@ std::string shown(std::string_view text) {
   return out;
 }
 
+}  // namespace
+
 std::string quoted(std::string_view text) {
   // Appended in steps: g++ 12 at -O3 warns falsely (-Wrestrict) of "'" + shown(text).
   std::string out = "'";
@@ -305,7 +317,6 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-// A value of the command line, converted as the dialogue converts a typed answer.
 bool convertValue(std::string_view text, float& value) {
   if (!parseDecimal(text)) return false;
   return textio::convertReal(text, 0, value) == 0;
@@ -321,10 +332,12 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
+namespace {
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The items of a list: split at each comma, with the blanks next to it. Blanks at the
-// start or the end of the whole text stay, as they do in any other value.
+}  // namespace
+
 std::vector<std::string_view> listItems(std::string_view text) {
   std::vector<std::string_view> items = split(text, ',');
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -337,13 +350,10 @@ std::vector<std::string_view> listItems(std::string_view text) {
   return items;
 }
 
-// The refusal of an empty item (nothing or blanks between two commas, or before the
-// first or after the last) of a list given as text.
 std::string emptyItemRefusal(std::string_view option, std::string_view text) {
   return "invalid value for --" + std::string(option) + ": " + quoted(text) + " (an empty item)";
 }
 
-// Each parse of one option's value gives an empty string or its refusal.
 std::string parseMaterials(std::string_view text, std::vector<std::int32_t>& materials) {
   materials.clear();
   if (text == "all") {
@@ -367,7 +377,8 @@ std::string parseMaterials(std::string_view text, std::vector<std::int32_t>& mat
   return {};
 }
 
-std::string parseTemperatures(std::string_view text, Temperatures& temperatures) {
+std::string parseTemperatures(std::string_view text, Temperatures& temperatures,
+                              std::string_view option) {
   temperatures = Temperatures{};
   if (text.find(':') != std::string_view::npos) {
     std::string refused =
@@ -401,10 +412,10 @@ std::string parseTemperatures(std::string_view text, Temperatures& temperatures)
   }
   const std::vector<std::string_view> items = listItems(text);
   for (std::string_view part : items) {
-    if (part.empty() && items.size() > 1) return emptyItemRefusal("max-temperature", text);
+    if (part.empty() && items.size() > 1) return emptyItemRefusal(option, text);
     float value;
     if (!convertValue(part, value))
-      return "invalid value for --max-temperature: " + quoted(part);
+      return "invalid value for --" + std::string(option) + ": " + quoted(part);
     temperatures.values.push_back(value);
   }
   return {};
@@ -439,7 +450,6 @@ std::string parseName(std::string_view text, OwnMaterial& material) {
   return {};
 }
 
-// The report writes each name in Shift-JIS in the field of the catalogue's names.
 std::string checkReportNames(const std::vector<OwnMaterial>& own) {
   for (const OwnMaterial& material : own) {
     const std::optional<std::string> bytes = shiftJisName(material.name);
@@ -461,6 +471,8 @@ std::string checkReportNames(const std::vector<OwnMaterial>& own) {
   return {};
 }
 
+namespace {
+
 // A first look for --materials, which decides the formats that -f may name.
 bool listsMaterials(int argc, char* argv[]) {
   bool listing = false;
@@ -470,21 +482,22 @@ bool listsMaterials(int argc, char* argv[]) {
   return listing;
 }
 
-// What getopt_long could not take: an operand (c is 1), an unknown option or one
-// with an argument it does not allow ('?'), or one without the argument it needs
-// (':'). argument is where it came from.
-std::string malformedRefusal(int c, std::string_view argument) {
+}  // namespace
+
+std::string malformedRefusal(const option* options, int c, std::string_view argument) {
   const bool longForm = argument.substr(0, 2) == "--";
   if (c == 1) return "unexpected argument " + quoted(optarg);
   if (c == ':') {
-    if (longForm) return "option '--" + std::string(longNameOf(optopt)) + "' requires an argument";
+    if (longForm) return "option '--" + std::string(longNameOf(options, optopt)) + "' requires an argument";
     return "option requires an argument -- " + quoted(std::string(1, static_cast<char>(optopt)));
   }
   if (longForm && optopt != 0)
-    return "option '--" + std::string(longNameOf(optopt)) + "' doesn't allow an argument";
+    return "option '--" + std::string(longNameOf(options, optopt)) + "' doesn't allow an argument";
   if (longForm || optopt == 0) return "unrecognized option " + quoted(argument);
   return "invalid option -- " + quoted(std::string(1, static_cast<char>(optopt)));
 }
+
+namespace {
 
 // The calculation's options that the arguments gave.
 struct GivenOptions {
@@ -533,7 +546,7 @@ std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
       case 1:
       case '?':
       case ':':
-        refusal = malformedRefusal(c, argument);
+        refusal = malformedRefusal(longOptions, c, argument);
         break;
       case 'm':
         given.material = given.any = true;
@@ -551,7 +564,7 @@ std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
         break;
       case 't':
         given.maxTemperature = given.any = true;
-        refusal = parseTemperatures(optarg, request.maxTemperatures);
+        refusal = parseTemperatures(optarg, request.maxTemperatures, "max-temperature");
         break;
       case 'a':
         given.any = true;

@@ -73,13 +73,19 @@ PdfWriter::~PdfWriter() {
 
 void PdfWriter::row(const Material& material, const calc::ExpansionConditions& conditions,
                     const calc::ExpansionResults& results) {
+  startPage();
+  writeReportOf(texts_, textio::ChannelNumber::printer, material, conditions, results);
+  endPage();
+}
+
+void PdfWriter::startPage() {
   // Each report is printed as the dialogue prints one; a form feed between two.
   if (!first_) filter_->feed("\f", pages_);
   first_ = false;
   textio::connectPrinter(textio::ChannelNumber::printer);
-  writeReportOf(texts_, textio::ChannelNumber::printer, material, conditions, results);
-  textio::releaseChannel(textio::ChannelNumber::printer);
 }
+
+void PdfWriter::endPage() { textio::releaseChannel(textio::ChannelNumber::printer); }
 
 void PdfWriter::finish() {
   const textio::FilterEnd end = filter_->finish(pages_);

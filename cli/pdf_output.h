@@ -25,6 +25,11 @@ class PdfWriter final : public TableWriter {
   void row(const Material& material, const calc::ExpansionConditions& conditions,
            const calc::ExpansionResults& results) override;
   void finish() override;
+  // A page of its own for other reports: startPage connects the printer channel
+  // (after a form feed, but for the first page), the caller writes its records on
+  // it, and endPage releases it.
+  void startPage();
+  void endPage();
 
  private:
   // Where the filter's PDF goes: standard output, as it comes.

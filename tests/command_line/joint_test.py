@@ -1,0 +1,239 @@
+"""thermexp joint as a script sees it: every figure of random requests against its
+formula in exact fractions over the calculator's own elongations (each from the
+calculator's csv for the same temperatures) and the inputs, rounded once to single
+precision; the json against the csv; the worked example's figures; the refusals,
+each with its two lines, status 2 and nothing on standard output.
+
+Usage: python3 joint_test.py PROGRAM [CLASS.CASE ...]
+       python3 joint_test.py --list   (the cases, CLASS.CASE a line)
+"""
+import csv
+import io
+import json
+import random
+import struct
+import subprocess
+import sys
+import unittest
+from fractions import Fraction
+
+PROGRAM = None
+ENVIRONMENT = {"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+HEADER = ["material", "name", "coefficient", "base_length_mm", "low_temperature_c",
+          "high_temperature_c", "extension_capability_percent",
+          "compression_capability_percent", "tolerance_mm", "movement_mm", "width_mm",
+          "install_temperature_c", "opening_mm", "closing_mm", "install_width_mm"]
+WIDTH_HEADER = ["base_temperature_c", "joint_width_mm", "set_gap_mm", "strain_percent",
+                "state"]
+
+
+def run(*arguments):
+    done = subprocess.run([PROGRAM, *arguments], capture_output=True, timeout=60,
+                          env=ENVIRONMENT)
+    return done.returncode, done.stdout, done.stderr
+
+
+def rows_of(*arguments):
+    status, out, err = run(*arguments)
+    if status != 0:
+        raise AssertionError(f"{arguments}: status {status}: {err!r}")
+    return list(csv.DictReader(io.StringIO(out.decode())))
+
+
+def single(text):
+    """The single that a shortest text reads back as, exactly."""
+    return Fraction(struct.unpack("f", struct.pack("f", float(text)))[0])
+
+
+def round_to_single(value):
+    """value rounded to the nearest single, ties to even; +0 for zero."""
+    if value == 0:
+        return Fraction(0)
+    sign = -1 if value < 0 else 1
+    magnitude = abs(value)
+    exponent = magnitude.numerator.bit_length() - magnitude.denominator.bit_length()
+    while Fraction(2) ** exponent > magnitude:
+        exponent -= 1
+    while Fraction(2) ** (exponent + 1) <= magnitude:
+        exponent += 1
+    quantum = Fraction(2) ** (max(exponent, -126) - 23)
+    units = magnitude / quantum
+    whole = units.numerator // units.denominator
+    rest = units - whole
+    if rest > Fraction(1, 2) or (rest == Fraction(1, 2) and whole % 2 == 1):
+        whole += 1
+    result = whole * quantum
+    assert result < Fraction(2) ** 128, "beyond single precision"
+    return sign * result
+
+
+def elongations(material, base, length, targets):
+    """The calculator's elongation_mm of length from base to each target, exactly."""
+    rows = rows_of(*material, "-b", base, "-l", length, "-t", ",".join(targets), "-f", "csv")
+    return [single(row["elongation_mm"]) for row in rows]
+
+
+def text_of(value):
+    return repr(float(value))
+
+
+class ExactFigures(unittest.TestCase):
+    def random_request(self, chance):
+        low = chance.choice(["-20", "-10.5", "0", "-35", "5"])
+        high = chance.choice(["60", "80", "42.7", "100"])
+        extension = chance.choice(["25", "12.5", "20", "100", "7.3"])
+        capability = extension if chance.random() < 0.5 else \
+            extension + "/" + chance.choice(["25", "50", "12.5", "3.3"])
+        install = sorted({chance.choice([low, high, "20", "21.3", "33", "-1", "59.9"])
+                          for _ in range(4)}, key=float)
+        install = [t for t in install if float(low) <= float(t) <= float(high)] or [low]
+        arguments = ["-l", chance.choice(["3600", "1234.5", "10000", "777.7"]),
+                     "-r", f"{low}:{high}", "-x", capability,
+                     "-e", chance.choice(["0", "1", "2.5", "0.3"]), "-i", ",".join(install)]
+        if chance.random() < 0.6:
+            arguments += ["-w", chance.choice(["10", "15.5", "20", "6", "3"])]
+            arguments += ["-b", chance.choice(install)]
+        material = chance.choice([["-m", str(chance.randint(1, 11))],
+                                  ["-a", chance.choice(["23.1e-6", "1e-5", "0.0000123"])]])
+        return material, arguments
+
+    def test_every_figure_is_its_exact_value_rounded_once(self):
+        chance = random.Random(1472)
+        for _ in range(25):
+            material, arguments = self.random_request(chance)
+            request = dict(zip(arguments[::2], arguments[1::2]))
+            rows = rows_of("joint", *material, *arguments, "-f", "csv")
+            with_width = "-w" in request
+            self.assertEqual(list(rows[0].keys()),
+                             HEADER + (WIDTH_HEADER if with_width else []))
+            low, high = request["-r"].split(":")
+            length = request["-l"]
+            x = single(rows[0]["extension_capability_percent"])
+            y = single(rows[0]["compression_capability_percent"])
+            e = single(request["-e"])
+            (movement,) = elongations(material, low, length, [high])
+            where = f"{material} {arguments}"
+            for row in rows:
+                self.assertEqual(single(row["movement_mm"]), movement, where)
+                self.assertEqual(single(row["width_mm"]),
+                                 round_to_single(movement * 100 / min(x, y) + e), where)
+                t = row["install_temperature_c"]
+                shortening, closing = elongations(material, t, length, [low, high])
+                opening = -shortening
+                self.assertEqual(single(row["opening_mm"]), opening, where)
+                self.assertEqual(single(row["closing_mm"]), closing, where)
+                self.assertEqual(single(row["install_width_mm"]),
+                                 round_to_single(max(opening * 100 / x, closing * 100 / y) + e),
+                                 where)
+                if not with_width:
+                    continue
+                (moved,) = elongations(material, request["-b"], length, [t])
+                gap = single(request["-w"]) - moved
+                self.assertEqual(single(row["set_gap_mm"]), round_to_single(gap), where)
+                narrowest = gap - e
+                if narrowest <= 0:
+                    self.assertEqual((row["strain_percent"], row["state"]), ("", "closed"), where)
+                    continue
+                self.assertEqual(single(row["strain_percent"]),
+                                 round_to_single(max(opening, closing) * 100 / narrowest), where)
+                over = opening * 100 > x * narrowest or closing * 100 > y * narrowest
+                self.assertEqual(row["state"], "over" if over else "ok", where)
+
+    def test_json_has_the_csv_values_and_names_in_order(self):
+        arguments = ["joint", "-m", "1,11", "-a", "2.31e-5", "--name", "alu", "-l", "3600",
+                     "-r", "-20:80", "-x", "25/50", "-e", "2", "-w", "4", "-b", "10"]
+        rows = rows_of(*arguments, "-f", "csv")
+        status, out, _ = run(*arguments, "-f", "json")
+        self.assertEqual(status, 0)
+        objects = json.loads(out)
+        self.assertEqual(len(objects), len(rows))
+        self.assertIn("closed", {row["state"] for row in rows})
+        for row, item in zip(rows, objects):
+            self.assertEqual(list(item.keys()), HEADER + WIDTH_HEADER)
+            for key, value in item.items():
+                if value is None:
+                    self.assertEqual(row[key], "")
+                elif isinstance(value, str):
+                    self.assertEqual(row[key], value)
+                else:
+                    self.assertEqual(single(row[key]), single(repr(value)), key)
+        self.assertIsNone(objects[-1]["material"])
+
+    def test_the_default_installation_temperatures(self):
+        for design, expected in [("-20:80", [str(t) for t in range(-20, 81, 5)]),
+                                 ("-12.5:3", ["-12.5", "-7.5", "-2.5", "2.5", "3"]),
+                                 ("0:4", ["0", "4"])]:
+            rows = rows_of("joint", "-m", "1", "-l", "1000", "-r", design, "-x", "25",
+                           "-f", "csv")
+            self.assertEqual([row["install_temperature_c"] for row in rows], expected, design)
+
+
+class WorkedExample(unittest.TestCase):
+    def test_the_figures_of_the_manual(self):
+        rows = rows_of("joint", "-m", "11", "-l", "3600", "-r", "-20:80", "-x", "20",
+                       "-f", "csv")
+        by_temperature = {row["install_temperature_c"]: row for row in rows}
+        self.assertEqual((rows[0]["coefficient"], rows[0]["movement_mm"], rows[0]["width_mm"]),
+                         ("1.8e-05", "6.48", "32.4"))
+        self.assertEqual(by_temperature["20"]["install_width_mm"], "19.44")
+        self.assertEqual(by_temperature["0"]["install_width_mm"], "25.92")
+        self.assertEqual(by_temperature["30"]["install_width_mm"], "16.2")
+        self.assertEqual(min(rows, key=lambda row: float(row["install_width_mm"]))
+                         ["install_temperature_c"], "30")
+
+
+class Refusals(unittest.TestCase):
+    BASE = ["-m", "11", "-l", "3600", "-r", "-20:80", "-x", "20"]
+    CASES = [
+        (["-x", "0"], "invalid movement capability '0' (X or X/Y, percent above 0, Y at most 100)"),
+        (["-x", "25/101"],
+         "invalid movement capability '25/101' (X or X/Y, percent above 0, Y at most 100)"),
+        (["-x", "150"],
+         "invalid movement capability '150' (X or X/Y, percent above 0, Y at most 100)"),
+        (["-x", "-5/20"],
+         "invalid movement capability '-5/20' (X or X/Y, percent above 0, Y at most 100)"),
+        (["-r", "80:-20"], "invalid design range '80:-20' (TLOW:THIGH with TLOW below THIGH)"),
+        (["-r", "20:20"], "invalid design range '20:20' (TLOW:THIGH with TLOW below THIGH)"),
+        (["-r", "20"], "invalid design range '20' (TLOW:THIGH with TLOW below THIGH)"),
+        (["-e", "-0.5"], "invalid value for --tolerance: '-0.5' (a tolerance below 0)"),
+        (["-w", "-1"], "invalid value for --joint-width: '-1' (a width below 0)"),
+        (["-l", "-3600"], "invalid value for --base-length: '-3600' (a length below 0)"),
+        (["-i", "0,90"],
+         "invalid value for --install-temperature: '90' (outside the design range -20:80)"),
+        (["-i", "-30:0:10"], "invalid range '-30:0:10' (outside the design range -20:80)"),
+        (["-w", "20", "-b", "85"],
+         "invalid value for --base-temperature: '85' (outside the design range -20:80)"),
+        (["-w", "20", "-r", "25:80"],
+         "invalid value for --base-temperature: '20' (outside the design range 25:80)"),
+        (["-b", "10"], "--base-temperature (-b) needs --joint-width (-w)"),
+        (["-t", "80"], "invalid option -- 't'"),
+        (["-f", "text"], "invalid format 'text' (choose report, csv, json, svg or pdf)"),
+    ]
+
+    def test_each_refusal_has_its_message_and_status_2(self):
+        for extra, message in self.CASES:
+            status, out, err = run("joint", *self.BASE, *extra)
+            self.assertEqual((status, out), (2, b""), extra)
+            self.assertEqual(err.decode(), f"thermexp: {message}\n"
+                             "Try 'thermexp joint --help' for more information.\n", extra)
+
+    def test_options_left_out_in_order(self):
+        for left_out, message in [("-m", "missing option --material (-m) or --coefficient (-a)"),
+                                  ("-l", "missing option --base-length (-l)"),
+                                  ("-r", "missing option --design-range (-r)"),
+                                  ("-x", "missing option --movement-capability (-x)")]:
+            at = self.BASE.index(left_out)
+            status, _, err = run("joint", *self.BASE[:at], *self.BASE[at + 2:])
+            self.assertEqual(status, 2, left_out)
+            self.assertEqual(err.decode().splitlines()[0], "thermexp: " + message)
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:
+        for case in unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]):
+            for test in case:
+                print(test.id().removeprefix(__name__ + "."))
+        sys.exit(0)
+    PROGRAM = sys.argv.pop(1)
+    result = unittest.main(verbosity=1, exit=False).result
+    sys.exit(0 if result.wasSuccessful() else 1)
