@@ -952,6 +952,157 @@ test("no request leaves the origin, and no file of the site names another", asyn
   }
 });
 
+// The joint's page against `thermexp joint`: the same request typed into its form
+// gives the native program's installer's table, report, chart and downloads.
+const jointFields = { coefficient: "#coefficient", name: "#material-name", baseLength: "#base-length",
+  designRange: "#design-range", capability: "#movement-capability", tolerance: "#tolerance",
+  install: "#install-temperature", jointWidth: "#joint-width", baseTemperature: "#base-temperature" };
+const jointOptions = { coefficient: "-a", name: "--name", baseLength: "-l", designRange: "-r", capability: "-x",
+  tolerance: "-e", install: "-i", jointWidth: "-w", baseTemperature: "-b" };
+const jointWorkedExample = { materials: ["11"], baseLength: "3600", designRange: "-20:80", capability: "20" };
+
+function jointArgs(request) {
+  const args = ["joint"];
+  if (request.materials.length > 0) args.push("-m", request.materials.join(","));
+  for (const [name, option] of Object.entries(jointOptions)) if (request[name]) args.push(option, request[name]);
+  return args;
+}
+
+async function typeJointRequest(jointPage, request) {
+  await jointPage.$$eval("#material-choices input", (boxes, chosen) => {
+    for (const box of boxes) if (box.checked !== chosen.includes(box.value)) box.click();
+  }, request.materials);
+  for (const [name, selector] of Object.entries(jointFields)) await jointPage.fill(selector, request[name] ?? "");
+}
+
+async function jointResults(jointPage) {
+  return jointPage.evaluate(() => ({
+    sentence: document.getElementById("answer-sentence").textContent,
+    report: document.getElementById("report").textContent,
+    table: [...document.querySelectorAll("#table tbody tr")].map((row) => [...row.cells].map((cell) => cell.textContent)),
+    headings: [...document.querySelectorAll("#table th")].map((cell) => cell.textContent),
+    messages: Object.fromEntries([...document.querySelectorAll(".message[id]")].map((node) =>
+      [node.id.replace(/-message$/, ""), node.textContent])),
+    invalid: [...document.querySelectorAll("[aria-invalid='true']")].map((node) => node.id),
+  }));
+}
+
+// The installer's table shows the csv's changing columns, the answer first.
+const jointColumns = ["install_temperature_c", "install_width_mm", "set_gap_mm", "strain_percent", "state",
+                      "opening_mm", "closing_mm", "material", "name", "coefficient", "movement_mm", "width_mm"];
+
+async function assertSameJoint(jointPage, request, what) {
+  const args = jointArgs(request);
+  const csv = native([...args, "-f", "csv"]);
+  assert.equal(csv.status, 0, `${what}: the native program calculates it`);
+  const [header, ...body] = csvRows(utf8.decode(csv.stdout));
+  const places = jointColumns.map((name) => header.indexOf(name)).filter((at) => at >= 0);
+  const results = await jointResults(jointPage);
+  assert.deepEqual(results.table, body.map((row) => places.map((at) => row[at])), `${what}: installer's table`);
+  assert.equal(results.headings.length, places.length, `${what}: headings`);
+  assertSameText(results.report, reportText(native([...args, "-f", "report"]).stdout), `${what}: report`);
+  const svg = native([...args, "-f", "svg"]);
+  if (svg.status === 0) {
+    const same = await jointPage.evaluate((text) => {
+      const written = new DOMParser().parseFromString(text, "image/svg+xml").documentElement;
+      const inline = document.querySelector("#chart svg")?.cloneNode(true);
+      if (!inline) return false;
+      inline.removeAttribute("role");
+      inline.removeAttribute("aria-label");
+      return inline.isEqualNode(written);
+    }, utf8.decode(svg.stdout));
+    assert.ok(same, `${what}: chart`);
+  }
+  return results;
+}
+
+test("the joint's page gives the native program's table, report and answer", async () => {
+  const jointPage = await context.newPage();
+  await jointPage.goto(origin + "/joint.html");
+  await jointPage.waitForSelector("html[data-ready='true']");
+  // It opens with the worked example.
+  const opened = await assertSameJoint(jointPage, jointWorkedExample, "worked example");
+  assert.equal(opened.sentence, "必要な目地幅は 32.4 mm / the joint needs 32.4 mm");
+  const cases = [
+    [{ ...jointWorkedExample, install: "0,20,30" }, /^必要な目地幅は 32\.4 mm \/ the joint needs 32\.4 mm$/],
+    [{ ...jointWorkedExample, materials: ["1", "2"], capability: "100/50", tolerance: "2", install: "-20:80:20" },
+     /^必要な目地幅は 鋼板\(SPCC\) \S+ mm、SUS304 \S+ mm \/ the joint needs \S+ mm for steel sheet \(SPCC\), \S+ mm for stainless steel \(SUS304\)$/],
+    [{ ...jointWorkedExample, jointWidth: "25", baseTemperature: "10", install: "0:40:10" }, /^必要な目地幅は 32\.4 mm .*図面の目地幅 25 mm/],
+    [{ materials: [], coefficient: "23.1e-6", name: "アルミ", baseLength: "1800", designRange: "-10:70", capability: "25" },
+     /^必要な目地幅は \S+ mm \/ the joint needs \S+ mm$/],
+  ];
+  for (const [request, sentence] of cases) {
+    await typeJointRequest(jointPage, request);
+    const what = jointArgs(request).join(" ");
+    const results = await assertSameJoint(jointPage, request, what);
+    assert.match(results.sentence, sentence, what);
+    // The sentence's widths are the report's, rounded up to 0.1 mm.
+    for (const width of results.sentence.match(/\d+\.\d(?= mm)/g) ?? [])
+      assert.ok(results.report.includes(width), `${what}: ${width} is the report's`);
+    assert.deepEqual(results.invalid, [], what);
+  }
+  // The downloads are the native program's bytes, named from the request.
+  await typeJointRequest(jointPage, jointWorkedExample);
+  for (const [button, format] of [["#download-csv", "csv"], ["#download-json", "json"]]) {
+    const [download] = await Promise.all([jointPage.waitForEvent("download"), jointPage.click(button)]);
+    assertSameBytes(readFileSync(await download.path()), native([...jointArgs(jointWorkedExample), "-f", format]).stdout,
+                    `joint ${format}`);
+    assert.equal(download.suggestedFilename(), `thermexp-joint-m11-l3600-r-20_80-x20.${format}`);
+  }
+  // A link keeps the inputs.
+  const link = await jointPage.evaluate(() => location.href);
+  assert.match(link, /joint\.html#m=11&a=&name=&l=3600&r=-20:80&x=20&e=&i=&w=&b=$/);
+  await jointPage.goto(origin + "/joint.html#m=1&l=2000&r=-10:60&x=100/50&i=20");
+  await jointPage.waitForSelector("html[data-ready='true']");
+  await assertSameJoint(jointPage, { materials: ["1"], baseLength: "2000", designRange: "-10:60", capability: "100/50",
+                                     install: "20" }, "from a link");
+  await jointPage.close();
+});
+
+// Each refusal beside its field in the page's words, where `thermexp joint` refuses
+// the same request; the other fields stay clear.
+test("the joint's refusals stand beside their fields in the page's words", async () => {
+  const jointPage = await context.newPage();
+  await jointPage.goto(origin + "/joint.html");
+  await jointPage.waitForSelector("html[data-ready='true']");
+  const cases = [
+    [{ designRange: "80:-20" }, { "design-range": /^設計温度範囲「80:-20」は 低:高 で、低い方を先に/ }],
+    [{ designRange: "" }, { "design-range": /^設計温度範囲を入れてください。\nType the design range\.$/ }],
+    [{ capability: "0" }, { "movement-capability": /^許容変形率「0」は X または X\/Y で/ }],
+    [{ capability: "20/120" }, { "movement-capability": /^許容変形率「20\/120」は/ }],
+    [{ tolerance: "-1" }, { tolerance: /^施工誤差「-1」は 0 以上にしてください。/ }],
+    [{ baseLength: "abc" }, { "base-length": /^長さの「abc」は数値として読めません/ }],
+    [{ install: "100" }, { "install-temperature": /^施工時温度「100」は設計温度範囲 -20:80 の外です。/ }],
+    [{ install: "-30:0:5" }, { "install-temperature": /^施工時温度の範囲「-30:0:5」は設計温度範囲 -20:80 をはみ出します。/ }],
+    [{ jointWidth: "25", baseTemperature: "90" }, { "base-temperature": /^その基準温度「90」は設計温度範囲 -20:80 の外です。/ }],
+    [{ baseTemperature: "10" }, { "base-temperature": /^基準温度は図面の目地幅とともに入れてください。/ }],
+    [{ materials: [] }, { materials: /^材質を一つ以上選ぶか、/ }],
+    // Two at once.
+    [{ designRange: "x", capability: "-5" }, { "design-range": /^設計温度範囲「x」は/, "movement-capability": /^許容変形率「-5」は/ }],
+  ];
+  for (const [change, refused] of cases) {
+    const request = { ...jointWorkedExample, ...change };
+    await typeJointRequest(jointPage, request);
+    const args = jointArgs(request);
+    assert.equal(native([...args, "-f", "csv"]).status, 2, `the command line refuses ${args.join(" ")}`);
+    const { messages, invalid } = await jointResults(jointPage);
+    for (const [id, message] of Object.entries(messages)) {
+      if (refused[id]) assert.match(message, refused[id], `${args.join(" ")}: ${id}`);
+      else assert.equal(message, "", `${args.join(" ")}: ${id}`);
+    }
+    assert.deepEqual(invalid.sort(), Object.keys(refused).sort(), `${args.join(" ")}: marked`);
+    assert.doesNotMatch(Object.values(messages).join("\n"), /--[a-z]/, `${args.join(" ")}: the page's words`);
+  }
+  // axe-core finds nothing, refused or calculated.
+  await jointPage.evaluate(readFileSync(require.resolve("axe-core/axe.min.js"), "utf8"));
+  const violations = () => jointPage.evaluate(async () =>
+    (await window.axe.run(document)).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(" ")}`));
+  assert.deepEqual(await violations(), [], "with refused fields");
+  await typeJointRequest(jointPage, { ...jointWorkedExample, jointWidth: "25" });
+  assert.deepEqual(await violations(), [], "with a joint width");
+  await jointPage.close();
+});
+
 test("a picture of the page for the README", async () => {
   await page.goto(origin + "/");
   await page.waitForSelector("html[data-ready='true']");

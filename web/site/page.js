@@ -1,6 +1,7 @@
 // The page: the form's fields become the command line's arguments, and the same
 // program, built for WebAssembly, gives the report, the table and the chart.
 import { Program } from "./wasi.js";
+import { MATERIAL_WORDS, RANGE_WORDS, refusalOf, parseCsv, escaped, linesOfCells, recordOf, recordHtml, withoutLayoutSpaces, download, ENGLISH_NAMES, showMaterialChoices } from "./common.js";
 
 const STANDARD_OUTPUT = 1;
 const STANDARD_ERROR = 2;
@@ -59,46 +60,7 @@ function run(args) {
   };
 }
 
-// The command line's message without its program name and its "Try" line.
-function refusalOf(stderr) {
-  return stderr
-    .split("\n")
-    .filter((line) => line !== "" && !line.startsWith("Try "))
-    .map((line) => line.replace(/^thermexp: /, ""))
-    .join("\n");
-}
 
-// RFC 4180 records: quoted fields may hold commas, quotes and line ends.
-function parseCsv(text) {
-  const rows = [];
-  let row = [];
-  let field = "";
-  let quoted = false;
-  for (let i = 0; i < text.length; ++i) {
-    const c = text[i];
-    if (quoted) {
-      if (c === '"' && text[i + 1] === '"') {
-        field += '"';
-        ++i;
-      } else if (c === '"') quoted = false;
-      else field += c;
-    } else if (c === '"') quoted = true;
-    else if (c === ",") {
-      row.push(field);
-      field = "";
-    } else if (c === "\n") {
-      row.push(field);
-      rows.push(row);
-      row = [];
-      field = "";
-    } else if (c !== "\r") field += c;
-  }
-  if (field !== "" || row.length > 0) {
-    row.push(field);
-    rows.push(row);
-  }
-  return rows;
-}
 
 function chosenMaterials() {
   return [...document.querySelectorAll("#material-choices input:checked")].map((box) => box.value);
@@ -160,29 +122,7 @@ const FIELD_NAMES = {
   "max-temperature": ["最高温度", "maximum temperature"],
 };
 const PAGE_WORDS = [
-  [/^missing option --material \(-m\) or --coefficient \(-a\)$/, () =>
-    ["材質を一つ以上選ぶか、自分の材料の係数を入れてください。",
-     "Choose at least one material, or give the coefficient of a material of your own."]],
-  [/^invalid coefficient '(.*)'$/s, (text) =>
-    [`係数「${text}」は使えません（0 以上の数値、例：23.1e-6、0.0000231。単精度で 0 にならない大きさ）。`,
-     `The coefficient '${text}' cannot be used: a number of 0 or more (such as 23.1e-6 or 0.0000231), ` +
-     "within single precision and not so small that it becomes 0."]],
-  [/^invalid name '(.*)' \(1 to 30 columns of UTF-8 text, no control characters\)$/s, (text) =>
-    [`名前「${text}」は使えません（30 桁まで、全角文字は 2 桁、制御文字なし）。`,
-     `The name '${text}' cannot be used: at most 30 columns, a full-width character taking two, ` +
-     "and no control characters."]],
-  [/^--name must follow the --coefficient \(-a\) that it names$/, () =>
-    ["名前は自分の材料のものです。その係数も入れてください。",
-     "The name is for a material of your own: give its coefficient too."]],
-  [/^the name '(.*)' has a character that the report cannot write in Shift-JIS /s, (text) =>
-    [`名前「${text}」にはシフト JIS で書けない文字があり、報告書には載せられません（表とグラフには載ります）。`,
-     `The name '${text}' has a character that the report cannot write in Shift-JIS; the table and the chart show it.`]],
-  [/^the default name '(.*)' is too long for the report /s, (text) =>
-    [`既定の名前「${text}」は報告書には長すぎます（シフト JIS で 31 バイトまで）。名前を入れてください。`,
-     `The default name '${text}' is too long for the report (at most 31 bytes in Shift-JIS): give a name.`]],
-  [/^the name '(.*)' is too long for the report /s, (text) =>
-    [`名前「${text}」は報告書には長すぎます（シフト JIS で 31 バイトまで）。`,
-     `The name '${text}' is too long for the report (at most 31 bytes in Shift-JIS).`]],
+  ...MATERIAL_WORDS,
   [/^invalid value for --(max-temperature): '(.*)' \(an empty item\)$/s, (option, text) =>
     [`${FIELD_NAMES[option][0]}「${text}」に空の項目があります（カンマの前か後に値がありません）。`,
      `The ${FIELD_NAMES[option][1]}s '${text}' have an empty item: a comma with no value before or after it.`]],
@@ -191,15 +131,7 @@ const PAGE_WORDS = [
   [/^invalid value for --(base-temperature|base-length|max-temperature): '(.*)'$/s, (option, text) =>
     [`${FIELD_NAMES[option][0]}の「${text}」は数値として読めません（${VALUE_RULE[0]}）。`,
      `The ${FIELD_NAMES[option][1]} '${text}' is not a number the calculator takes (${VALUE_RULE[1]}).`]],
-  [/^invalid range '(.*)' \(FROM:TO:STEP with STEP > 0 and FROM <= TO\)$/s, (text) =>
-    [`範囲「${text}」は 始め:終わり:刻み で、刻みは 0 より大きく、始めは終わり以下にしてください。`,
-     `The range '${text}' must be FROM:TO:STEP, with STEP above 0 and FROM no more than TO.`]],
-  [/^invalid range '(.*)' \(a value beyond single precision\)$/s, (text) =>
-    [`範囲「${text}」に単精度の範囲（±3.4e38）を超える値があります。`,
-     `The range '${text}' has a value beyond single precision (±3.4e38).`]],
-  [/^invalid range '(.*)' \(a value would need more than (\d+) bytes\)$/s, (text, bytes) =>
-    [`範囲「${text}」には ${bytes} バイトを超える長さの値が出てきます。`,
-     `A value of the range '${text}' would need more than ${bytes} bytes.`]],
+  ...RANGE_WORDS,
   [/^the table would have more than (\d+) rows$/, (rows) =>
     [`表が ${rows} 行を超えます（材質の数 × 最高温度の数）。`,
      `The table would have more than ${rows} rows (the materials times the maximum temperatures).`]],
@@ -270,75 +202,11 @@ function failingFields(values) {
 // browser's parser builds faster than scripts build the same nodes one by one. A
 // part that changed only in its texts keeps its nodes and takes the new texts: as
 // one types, most of the report, the table and the chart stays as it was.
-const escapes = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" };
-const escaped = (text) => text.replace(/[&<>"]/g, (c) => escapes[c]);
 const textNodesOf = (element) => [...element.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE);
 
 // What is in the page now, so that a part whose text is unchanged is left alone.
 const shown = { cells: null, records: [], csv: null, table: null, svg: null, chart: null, chartRefusal: null };
 
-// The report, a record to a line. ASCII runs are text, which a monospaced face sets
-// one cell to a character; every other character (full-width, or a half-width
-// katakana that may come from another face) is a box of its own cells. cells holds,
-// for each character, its width ('1' or '2') and the character, every one of them
-// in the Basic Multilingual Plane, so a line ends at "1\n" (no character's width
-// is a line end). A record's shape is its boxes and where its runs stand; its runs
-// are the texts between them, the line end in the last.
-// The lines of cells; a line that is the same as the shown record's at its place is
-// that record's own text.
-function linesOfCells(cells, shownRecords) {
-  const lines = [];
-  for (let at = 0; at < cells.length;) {
-    const before = shownRecords[lines.length];
-    if (before !== undefined && cells.startsWith(before.cells, at) &&
-        (before.cells.endsWith("1\n") || at + before.cells.length === cells.length)) {
-      lines.push(before.cells);
-      at += before.cells.length;
-      continue;
-    }
-    const end = cells.indexOf("1\n", at);
-    const next = end < 0 ? cells.length : end + 2;
-    lines.push(cells.slice(at, next));
-    at = next;
-  }
-  return lines;
-}
-
-function recordOf(cells) {
-  let shape = "";
-  const runs = [];
-  let run = null;
-  for (let i = 1; i < cells.length; i += 2) {
-    const code = cells.charCodeAt(i);
-    if (code === 0x0d) continue;
-    if (code < 0x80) {
-      if (run === null) {
-        run = "";
-        shape += "\u0000";
-      }
-      run += cells[i];
-      continue;
-    }
-    if (run !== null) runs.push(run);
-    run = null;
-    shape += cells[i - 1] + cells[i];
-  }
-  if (run !== null) runs.push(run);
-  return { cells, shape, runs, element: null, texts: null };
-}
-
-function recordHtml({ shape, runs }) {
-  let html = '<span class="record">';
-  let run = 0;
-  for (let i = 0; i < shape.length; ++i) {
-    if (shape[i] === "\u0000") html += escaped(runs[run++]);
-    else {
-      html += shape[i] === "2" ? '<span class="full">' : '<span class="half">';
-      html += shape[++i] + "</span>";
-    }
-  }
-  return html + "</span>";
-}
 
 // The report's lines from firstLine on, of totalLines in the whole report: the
 // lines before and after the window are room that the box scrolls through.
@@ -597,9 +465,6 @@ const CSV_COLUMNS = { baseTemperature: "base_temperature_c", baseLength: "base_l
 const withLeadingZero = (digits) => digits.replace(/^(-?)\./, (_, sign) => `${sign}0.`);
 // An input as one would say it: 20 for 20.00, 20.5 for 20.50.
 const withoutTrailingZeros = (digits) => digits.replace(/(\.\d*?)0+$/, "$1").replace(/\.$/, "");
-// Two full-width characters that the report's layout set apart come together again.
-const withoutLayoutSpaces = (name) => name.replace(/([^\x00-\x7f\uff61-\uff9f]) +(?=[^\x00-\x7f\uff61-\uff9f])/g, "$1");
-
 function answerOf(reportBytes, header, row, rows, values) {
   const report = shiftJis.decode(reportBytes);
   const digits = {};
@@ -1033,47 +898,11 @@ function dropPrintSheet() {
   document.documentElement.classList.remove("print-refused");
 }
 
-function download(bytes, name, type) {
-  const link = document.createElement("a");
-  link.href = URL.createObjectURL(new Blob([bytes], { type }));
-  link.download = name;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(link.href), 0);
-}
 
-// The catalogue's materials in English, by number, beside the program's Japanese.
-const ENGLISH_NAMES = ["", "steel sheet (SPCC)", "stainless steel (SUS304)", "stainless steel (SUS316)",
-  "stainless steel (SUS410)", "stainless steel (SUS430)", "KORVEX", "aluminium (A5052P)", "copper sheet (C1220P)",
-  "titanium", "BELTHERM coat panel (BT-Q)", "BELTHERM coat panel (BT-QN)"];
 
 function showMaterials() {
-  const listing = run(["--materials", "-f", "csv"]);
-  const [, ...rows] = parseCsv(utf8.decode(listing.stdout));
-  const choices = $("material-choices");
-  for (const [number, name, coefficientValue, coefficientText] of rows) {
-    const box = document.createElement("input");
-    box.type = "checkbox";
-    box.id = `material-${number}`;
-    box.value = number;
-    box.checked = number === "1";
-    const label = document.createElement("label");
-    const english = document.createElement("span");
-    english.lang = "en";
-    english.className = "english";
-    english.textContent = ENGLISH_NAMES[number] ?? "";
-    const coefficient = document.createElement("span");
-    coefficient.className = "coefficient";
-    coefficient.textContent = `${coefficientText} /℃`;
-    // A catalogue row that shows a range is calculated with its upper end.
-    if (coefficientText.includes("to")) {
-      coefficient.textContent += `（上限の ${coefficientValue} で計算）`;
-      english.textContent += `, calculated with the upper end, ${coefficientValue}`;
-    }
-    label.append(box, `${number}. ${name} `, english, coefficient);
-    choices.append(label);
-  }
+  const [, ...rows] = parseCsv(utf8.decode(run(["--materials", "-f", "csv"]).stdout));
+  showMaterialChoices($("material-choices"), rows, "material");
 }
 
 async function start() {
