@@ -1049,6 +1049,19 @@ test("the joint's page gives the native program's table, report and answer", asy
                     `joint ${format}`);
     assert.equal(download.suggestedFilename(), `thermexp-joint-m11-l3600-r-20_80-x20.${format}`);
   }
+  // The print sheet: the inputs as text, the answer, the installer's table and the
+  // reports; not the form.
+  await jointPage.emulateMedia({ media: "print" });
+  await jointPage.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
+  const printed = await jointPage.evaluate(() => ({
+    shown: ["print-inputs", "answer", "table", "report", "request"].map((id) => document.getElementById(id).checkVisibility()),
+    inputs: document.getElementById("print-inputs").textContent,
+  }));
+  await jointPage.evaluate(() => window.dispatchEvent(new Event("afterprint")));
+  await jointPage.emulateMedia({ media: "screen" });
+  assert.deepEqual(printed.shown, [true, true, true, true, false]);
+  assert.match(printed.inputs, /設計温度範囲（℃）.*-20:80/s);
+  assert.equal(await jointPage.$("#print-inputs"), null, "the sheet's inputs go after printing");
   // A link keeps the inputs.
   const link = await jointPage.evaluate(() => location.href);
   assert.match(link, /joint\.html#m=11&a=&name=&l=3600&r=-20:80&x=20&e=&i=&w=&b=$/);
