@@ -80,7 +80,7 @@ constexpr char jointShortOptions[] = "-:m:a:l:r:x:e:i:w:b:f:h";
 float withoutNegativeZero(float value) { return value == 0 ? 0.0f : value; }
 
 std::string parseDesignRange(std::string_view text, JointRequest& request) {
-  const std::string refused =
+  std::string refused =
       "invalid design range " + quoted(text) + " (TLOW:THIGH with TLOW below THIGH)";
   const std::vector<std::string_view> parts = split(text, ':');
   if (parts.size() != 2) return refused;
@@ -92,7 +92,7 @@ std::string parseDesignRange(std::string_view text, JointRequest& request) {
 }
 
 std::string parseCapability(std::string_view text, JointRequest& request) {
-  const std::string refused = "invalid movement capability " + quoted(text) +
+  std::string refused = "invalid movement capability " + quoted(text) +
                               " (X or X/Y, percent above 0, Y at most 100)";
   const std::vector<std::string_view> parts = split(text, '/');
   if (parts.size() > 2) return refused;
