@@ -497,12 +497,9 @@ void runJointCommand(int argc, char* argv[], textio::Platform& raw, const calc::
   } else if (request.format == Format::Csv) {
     JointCsvWriter writer(*out, request);
     writeJointTable(texts, request, writer);
-  } else if (request.format == Format::Json) {
+  } else {
     JointJsonWriter writer(*out, request);
     writeJointTable(texts, request, writer);
-  } else {
-    writeRawText(raw, textio::standardError, "thermexp: -f svg is not made for the joint yet\n");
-    textio::endProcessOn(raw, 2);
   }
   textio::endProcessOn(raw, 0);
 }
