@@ -436,7 +436,7 @@ class JointPdfWriter final : public JointWriter {
                  const JointRequest& request)
       : pages_(raw, out, texts), report_(texts, request, textio::ChannelNumber::printer) {}
   void material(const Material& material, const JointFigures& figures) override {
-    if (open_) pages_.endPage();
+    if (open_) PdfWriter::endPage();
     pages_.startPage();
     open_ = true;
     report_.material(material, figures);
@@ -445,7 +445,7 @@ class JointPdfWriter final : public JointWriter {
     report_.row(material, figures, row);
   }
   void finish() override {
-    if (open_) pages_.endPage();
+    if (open_) PdfWriter::endPage();
     open_ = false;
     pages_.finish();
   }
@@ -497,12 +497,9 @@ void runJointCommand(int argc, char* argv[], textio::Platform& raw, const calc::
   } else if (request.format == Format::Csv) {
     JointCsvWriter writer(*out, request);
     writeJointTable(texts, request, writer);
-  } else if (request.format == Format::Json) {
+  } else {
     JointJsonWriter writer(*out, request);
     writeJointTable(texts, request, writer);
-  } else {
-    writeRawText(raw, textio::standardError, "thermexp: -f svg is not made for the joint yet\n");
-    textio::endProcessOn(raw, 2);
   }
   textio::endProcessOn(raw, 0);
 }

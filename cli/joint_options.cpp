@@ -40,9 +40,8 @@ const std::string_view jointHelpText =
     "  -b, --base-temperature=TREF  the temperature at which the drawing's width\n"
     "                               holds, inside the design range (default 20)\n"
     "  -f, --format=FORMAT          report (the default, Shift-JIS), csv or json\n"
-    "                               (UTF-8), svg (a chart of the widths against the\n"
-    "                               installation temperature) or pdf (the reports,\n"
-    "                               one a page; not to a terminal)\n"
+    "                               (UTF-8), or pdf (the reports, one a page; not to\n"
+    "                               a terminal)\n"
     "  -h, --help                   show this help and exit\n"
     "\n"
     "Movement: d = the elongation of L from TLOW to THIGH. Width: W = d * 100 /\n"
@@ -80,7 +79,7 @@ constexpr char jointShortOptions[] = "-:m:a:l:r:x:e:i:w:b:f:h";
 float withoutNegativeZero(float value) { return value == 0 ? 0.0f : value; }
 
 std::string parseDesignRange(std::string_view text, JointRequest& request) {
-  const std::string refused =
+  std::string refused =
       "invalid design range " + quoted(text) + " (TLOW:THIGH with TLOW below THIGH)";
   const std::vector<std::string_view> parts = split(text, ':');
   if (parts.size() != 2) return refused;
@@ -92,7 +91,7 @@ std::string parseDesignRange(std::string_view text, JointRequest& request) {
 }
 
 std::string parseCapability(std::string_view text, JointRequest& request) {
-  const std::string refused = "invalid movement capability " + quoted(text) +
+  std::string refused = "invalid movement capability " + quoted(text) +
                               " (X or X/Y, percent above 0, Y at most 100)";
   const std::vector<std::string_view> parts = split(text, '/');
   if (parts.size() > 2) return refused;
@@ -185,10 +184,10 @@ std::string jointRefusal(JointRequest& request, const GivenJointOptions& given) 
     return outsideRange("base-temperature",
                         given.baseTemperature ? std::string_view(given.baseTemperatureText) : "20",
                         rangeText);
+  if (request.format == Format::Svg)
+    return "the joint has no chart yet (give -f report, csv, json or pdf)";
   const std::uint64_t points = request.installCount();
   if (request.materialCount() > maxRows / points) return tooManyRows();
-  if (request.format == Format::Svg && points > maxChartPoints)
-    return "the chart would have more than 10000 points per material";
   if (request.format == Format::Pdf && request.materialCount() > maxPdfReports)
     return "the PDF would have more than 10000 reports";
   if (request.format == Format::Report || request.format == Format::Pdf)

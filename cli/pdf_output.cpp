@@ -75,7 +75,7 @@ void PdfWriter::row(const Material& material, const calc::ExpansionConditions& c
                     const calc::ExpansionResults& results) {
   startPage();
   writeReportOf(texts_, textio::ChannelNumber::printer, material, conditions, results);
-  endPage();
+  PdfWriter::endPage();
 }
 
 void PdfWriter::startPage() {

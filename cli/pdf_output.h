@@ -29,7 +29,7 @@ class PdfWriter final : public TableWriter {
   // (after a form feed, but for the first page), the caller writes its records on
   // it, and endPage releases it.
   void startPage();
-  void endPage();
+  static void endPage();
 
  private:
   // Where the filter's PDF goes: standard output, as it comes.

@@ -208,6 +208,7 @@ class Refusals(unittest.TestCase):
         (["-b", "10"], "--base-temperature (-b) needs --joint-width (-w)"),
         (["-t", "80"], "invalid option -- 't'"),
         (["-f", "text"], "invalid format 'text' (choose report, csv, json, svg or pdf)"),
+        (["-f", "svg"], "the joint has no chart yet (give -f report, csv, json or pdf)"),
     ]
 
     def test_each_refusal_has_its_message_and_status_2(self):

@@ -2,7 +2,7 @@
 // fake platform (which serves as the raw platform too, as in the program's tests).
 //
 // Input: the words after the program's name, separated by NUL bytes (an empty
-// input: no word).
+// input: no word); words that start with "joint" are left to joint_options_fuzz.
 //
 // Invariants: the same words parse the same way twice; a request is consistent
 // (materials 1..11 and at least one of the catalogue's or of one's own for a
@@ -357,6 +357,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       words.emplace_back(word);
     }
   }
+
+  // A first word "joint" is the joint's command line, which its own target runs.
+  if (!words.empty() && words.front() == "joint") return 0;
 
   Arguments first(words), second(words);
   const std::variant<Request, cli::Refusal> parsed =
