@@ -193,4 +193,66 @@ const RANGE_WORDS = [
      `A value of the range '${text}' would need more than ${bytes} bytes.`]],
 ];
 
-export { MATERIAL_WORDS, RANGE_WORDS, refusalOf, parseCsv, escaped, linesOfCells, recordOf, recordHtml, withoutLayoutSpaces, download, ENGLISH_NAMES, showMaterialChoices };
+const CHART_WORDS = [
+  [/^the chart would have more than (\d+) points per material$/, (points) =>
+    [`グラフには材質ごとに ${points} 点までしか描けません。表と報告書は下にあります。`,
+     `The chart would have more than ${points} points for each material; the table and the report are below.`]],
+];
+
+// A refusal in the words of the first pattern that fits it, Japanese and then
+// English; one that none fits is shown as the command line words it.
+function inWords(patterns, refusal) {
+  for (const [pattern, words] of patterns) {
+    const parts = pattern.exec(refusal);
+    if (parts !== null) return words(...parts.slice(1)).join("\n");
+  }
+  return refusal;
+}
+
+// A page's inputs in the address's fragment, each value under its short name
+// (names: key -> short name), so that a reload, a bookmark or a shared link shows
+// the same request.
+const addressOf = (names, values) => "#" + Object.entries(names).map(([key, short]) =>
+  `${short}=${encodeURIComponent(values[key]).replace(/%3A/gi, ":").replace(/%2C/gi, ",").replace(/%2F/gi, "/")}`)
+  .join("&");
+
+function keepInAddress(names, values) {
+  const address = addressOf(names, values);
+  if (location.hash !== address || location.search !== "") history.replaceState(null, "", location.pathname + address);
+}
+
+// The values that an address's fragment or query gives, by key; a name it lacks is
+// left out.
+function valuesOfAddress(names, address) {
+  const given = new URLSearchParams(address.replace(/^[#?]/, ""));
+  const values = {};
+  for (const [key, short] of Object.entries(names)) if (given.get(short) !== null) values[key] = given.get(short);
+  return values;
+}
+
+// Checks the catalogue's boxes of the materials a comma-separated list names.
+function chooseMaterials(list) {
+  const chosen = list.split(",");
+  for (const box of document.querySelectorAll("#material-choices input")) box.checked = chosen.includes(box.value);
+}
+
+async function copyLink(said) {
+  try {
+    await navigator.clipboard.writeText(location.href);
+    said.textContent = "リンクをコピーしました。Link copied.";
+  } catch {
+    said.textContent = `コピーできませんでした。アドレスをコピーしてください：${location.href} ` +
+      "The link could not be copied: copy the address.";
+  }
+}
+
+// A download's name says its request, in characters that every file system takes:
+// thermexp-m1-b20-l10000-t0_100_10.csv. parts: [short name, value] pairs.
+function fileNameOf(prefix, parts, extension) {
+  const request = parts.filter(([, value]) => value !== "")
+    .map(([short, value]) => short + value.replaceAll(",", "+").replace(/[^\p{L}\p{N}.+-]+/gu, "_")).join("-");
+  return `${prefix}-${[...request].slice(0, 100).join("")}.${extension}`;
+}
+
+export { CHART_WORDS, inWords, keepInAddress, valuesOfAddress, chooseMaterials, copyLink, fileNameOf,
+         MATERIAL_WORDS, RANGE_WORDS, refusalOf, parseCsv, escaped, linesOfCells, recordOf, recordHtml, withoutLayoutSpaces, download, ENGLISH_NAMES, showMaterialChoices };

@@ -2,7 +2,8 @@
 // the same program, built for WebAssembly, gives the installer's table, the report
 // and the chart, each as the command line writes it.
 import { Program } from "./wasi.js";
-import { MATERIAL_WORDS, RANGE_WORDS, refusalOf, parseCsv, escaped, linesOfCells, recordOf, recordHtml,
+import { CHART_WORDS, inWords, keepInAddress, valuesOfAddress, chooseMaterials, copyLink, fileNameOf,
+         MATERIAL_WORDS, RANGE_WORDS, refusalOf, parseCsv, escaped, linesOfCells, recordOf, recordHtml,
          withoutLayoutSpaces, download, ENGLISH_NAMES, showMaterialChoices } from "./common.js";
 
 const STANDARD_OUTPUT = 1;
@@ -97,18 +98,10 @@ const PAGE_WORDS = [
   [/^the table would have more than (\d+) rows$/, (rows) =>
     [`表が ${rows} 行を超えます（材質の数 × 施工時温度の数）。`,
      `The table would have more than ${rows} rows (the materials times the installation temperatures).`]],
-  [/^the chart would have more than (\d+) points per material$/, (points) =>
-    [`グラフには材質ごとに ${points} 点までしか描けません。表と報告書は下にあります。`,
-     `The chart would have more than ${points} points for each material; the table and the report are below.`]],
+  ...CHART_WORDS,
 ];
 
-function inPageWords(refusal) {
-  for (const [pattern, words] of PAGE_WORDS) {
-    const parts = pattern.exec(refusal);
-    if (parts !== null) return words(...parts.slice(1)).join("\n");
-  }
-  return refusal;
-}
+const inPageWords = (refusal) => inWords(PAGE_WORDS, refusal);
 
 // The field a refusal is about, by what its message names.
 function fieldOfRefusal(refusal) {
@@ -290,7 +283,7 @@ function clearResults() {
 function recalculate() {
   const values = formValues();
   const args = requestOf(values);
-  keepInAddress(values);
+  keepInAddress(ADDRESS_NAMES, values);
   showStatus("");
   const { status, refusal, result: csv } = verdict(values);
   const rows = status === 0 ? parseCsv(utf8.decode(csv.stdout)).length - 1 : 0;
@@ -349,37 +342,17 @@ function recalculate() {
 // The inputs in the address's fragment, each under the command line's short name.
 const ADDRESS_NAMES = { materials: "m", coefficient: "a", name: "name", baseLength: "l", designRange: "r",
                         capability: "x", tolerance: "e", install: "i", jointWidth: "w", baseTemperature: "b" };
-const addressOf = (values) => "#" + Object.entries(ADDRESS_NAMES).map(([key, short]) =>
-  `${short}=${encodeURIComponent(values[key]).replace(/%3A/gi, ":").replace(/%2C/gi, ",").replace(/%2F/gi, "/")}`).join("&");
-
-function keepInAddress(values) {
-  const address = addressOf(values);
-  if (location.hash !== address || location.search !== "") history.replaceState(null, "", location.pathname + address);
-}
-
 function showValuesOf(address) {
-  const given = new URLSearchParams(address.replace(/^[#?]/, ""));
-  let any = false;
-  for (const [key, short] of Object.entries(ADDRESS_NAMES)) {
-    const value = given.get(short);
-    if (value === null) continue;
-    any = true;
-    if (key === "materials") {
-      const chosen = value.split(",");
-      for (const box of document.querySelectorAll("#material-choices input")) box.checked = chosen.includes(box.value);
-    } else {
-      $(FIELDS[key].id).value = value;
-    }
+  const given = valuesOfAddress(ADDRESS_NAMES, address);
+  for (const [key, value] of Object.entries(given)) {
+    if (key === "materials") chooseMaterials(value);
+    else $(FIELDS[key].id).value = value;
   }
-  return any;
+  return Object.keys(given).length > 0;
 }
 
-function fileNameOf(values, extension) {
-  const request = Object.entries(ADDRESS_NAMES).filter(([key]) => values[key] !== "")
-    .map(([key, short]) => (short === "name" ? "n" : short) + values[key].replaceAll(",", "+").replace(/[^\p{L}\p{N}.+-]+/gu, "_"))
-    .join("-");
-  return `thermexp-joint-${[...request].slice(0, 100).join("")}.${extension}`;
-}
+const downloadName = (values, extension) => fileNameOf("thermexp-joint",
+  Object.entries(ADDRESS_NAMES).map(([key, short]) => [short === "name" ? "n" : short, values[key]]), extension);
 
 // The print sheet's inputs, built as printing starts and dropped after it: each
 // field's label, its value and its refusal.
@@ -415,22 +388,14 @@ async function start() {
   document.documentElement.dataset.ready = "true";
   $("request").addEventListener("input", recalculate);
   $("request").addEventListener("submit", (event) => event.preventDefault());
-  $("download-csv").addEventListener("click", () => download(latest.csv, fileNameOf(latest.values, "csv"), "text/csv"));
+  $("download-csv").addEventListener("click", () => download(latest.csv, downloadName(latest.values, "csv"), "text/csv"));
   $("download-json").addEventListener("click", () =>
-    download(run([...latest.args, "-f", "json"]).stdout, fileNameOf(latest.values, "json"), "application/json"));
-  $("download-svg").addEventListener("click", () => download(latest.svg, fileNameOf(latest.values, "svg"), "image/svg+xml"));
+    download(run([...latest.args, "-f", "json"]).stdout, downloadName(latest.values, "json"), "application/json"));
+  $("download-svg").addEventListener("click", () => download(latest.svg, downloadName(latest.values, "svg"), "image/svg+xml"));
   $("print-report").addEventListener("click", () => window.print());
   window.addEventListener("beforeprint", buildPrintInputs);
   window.addEventListener("afterprint", dropPrintInputs);
-  $("copy-link").addEventListener("click", async () => {
-    try {
-      await navigator.clipboard.writeText(location.href);
-      $("copy-status").textContent = "リンクをコピーしました。Link copied.";
-    } catch {
-      $("copy-status").textContent = `コピーできませんでした。アドレスをコピーしてください：${location.href} ` +
-        "The link could not be copied: copy the address.";
-    }
-  });
+  $("copy-link").addEventListener("click", () => copyLink($("copy-status")));
   window.addEventListener("hashchange", () => {
     if (showValuesOf(location.hash)) recalculate();
   });

@@ -1,7 +1,8 @@
 // The page: the form's fields become the command line's arguments, and the same
 // program, built for WebAssembly, gives the report, the table and the chart.
 import { Program } from "./wasi.js";
-import { MATERIAL_WORDS, RANGE_WORDS, refusalOf, parseCsv, escaped, linesOfCells, recordOf, recordHtml, withoutLayoutSpaces, download, ENGLISH_NAMES, showMaterialChoices } from "./common.js";
+import { CHART_WORDS, inWords, keepInAddress, valuesOfAddress, chooseMaterials, copyLink, fileNameOf,
+         MATERIAL_WORDS, RANGE_WORDS, refusalOf, parseCsv, escaped, linesOfCells, recordOf, recordHtml, withoutLayoutSpaces, download, ENGLISH_NAMES, showMaterialChoices } from "./common.js";
 
 const STANDARD_OUTPUT = 1;
 const STANDARD_ERROR = 2;
@@ -135,18 +136,10 @@ const PAGE_WORDS = [
   [/^the table would have more than (\d+) rows$/, (rows) =>
     [`表が ${rows} 行を超えます（材質の数 × 最高温度の数）。`,
      `The table would have more than ${rows} rows (the materials times the maximum temperatures).`]],
-  [/^the chart would have more than (\d+) points per material$/, (points) =>
-    [`グラフには材質ごとに ${points} 点までしか描けません。表と報告書は下にあります。`,
-     `The chart would have more than ${points} points for each material; the table and the report are below.`]],
+  ...CHART_WORDS,
 ];
 
-function inPageWords(refusal) {
-  for (const [pattern, words] of PAGE_WORDS) {
-    const parts = pattern.exec(refusal);
-    if (parts !== null) return words(...parts.slice(1)).join("\n");
-  }
-  return refusal;
-}
+const inPageWords = (refusal) => inWords(PAGE_WORDS, refusal);
 
 const tooManyRowsForPage =
   `表が大きすぎてページには載せられません（${MOST_ROWS_IN_PAGE} 行まで）。コマンドラインで計算してください。\n` +
@@ -718,7 +711,7 @@ function recalculate() {
   const values = formValues();
   const args = requestOf(values);
   showStatus("");
-  keepInAddress(values);
+  keepInAddressOf(values);
   const whole = check(values);
   if (whole.refusal !== "" || whole.materials * whole.temperatures > MOST_ROWS_IN_PAGE) {
     keepLastResults();
@@ -771,54 +764,24 @@ function recalculate() {
 // so that a reload, a bookmark or a shared link shows the same request.
 const ADDRESS_NAMES = { materials: "m", coefficient: "a", name: "name", baseTemperature: "b", baseLength: "l",
                         maxTemperature: "t" };
-const addressOf = (values) => "#" + Object.entries(ADDRESS_NAMES).map(([key, short]) =>
-  `${short}=${encodeURIComponent(values[key]).replace(/%3A/gi, ":").replace(/%2C/gi, ",")}`).join("&");
-
-function keepInAddress(values) {
-  const address = addressOf(values);
-  if (location.hash !== address || location.search !== "")
-    history.replaceState(null, "", location.pathname + address);
+function keepInAddressOf(values) {
+  keepInAddress(ADDRESS_NAMES, values);
 }
 
 // Puts the inputs of an address's fragment or query into the form; a name the
 // address lacks keeps its field. Gives whether the address held any input.
 function showValuesOf(address) {
-  const given = new URLSearchParams(address.replace(/^[#?]/, ""));
-  let any = false;
-  for (const [key, short] of Object.entries(ADDRESS_NAMES)) {
-    const value = given.get(short);
-    if (value === null) continue;
-    any = true;
-    if (key === "materials") {
-      const chosen = value.split(",");
-      for (const box of document.querySelectorAll("#material-choices input")) box.checked = chosen.includes(box.value);
-    } else {
-      fields[key].value = value;
-    }
+  const given = valuesOfAddress(ADDRESS_NAMES, address);
+  for (const [key, value] of Object.entries(given)) {
+    if (key === "materials") chooseMaterials(value);
+    else fields[key].value = value;
   }
-  return any;
+  return Object.keys(given).length > 0;
 }
 
-async function copyLink() {
-  const said = $("copy-status");
-  try {
-    await navigator.clipboard.writeText(location.href);
-    said.textContent = "リンクをコピーしました。Link copied.";
-  } catch {
-    said.textContent = `コピーできませんでした。アドレスをコピーしてください：${location.href} ` +
-      "The link could not be copied: copy the address.";
-  }
-}
-
-// A download's name says its request, in characters that every file system takes:
-// thermexp-m1-b20-l10000-t0_100_10.csv.
-function fileNameOf(values, extension) {
-  const parts = [["m", values.materials.replaceAll(",", "+")], ["a", values.coefficient], ["n", values.name],
-                 ["b", values.baseTemperature], ["l", values.baseLength], ["t", values.maxTemperature]];
-  const request = parts.filter(([, value]) => value !== "")
-    .map(([short, value]) => short + value.replace(/[^\p{L}\p{N}.+-]+/gu, "_")).join("-");
-  return `thermexp-${[...request].slice(0, 100).join("")}.${extension}`;
-}
+const downloadName = (values, extension) => fileNameOf("thermexp", [["m", values.materials],
+  ["a", values.coefficient], ["n", values.name], ["b", values.baseTemperature], ["l", values.baseLength],
+  ["t", values.maxTemperature]], extension);
 
 // The print sheet, built as printing starts and dropped after it: the request's
 // values and their refusals, then (the answer and the chart printing as they
@@ -917,16 +880,16 @@ async function start() {
   $("request").addEventListener("input", recalculate);
   $("request").addEventListener("submit", (event) => event.preventDefault());
   $("download-csv").addEventListener("click", () =>
-    download(run([...latest.args, "-f", "csv"]).stdout, fileNameOf(latest.values, "csv"), "text/csv"));
+    download(run([...latest.args, "-f", "csv"]).stdout, downloadName(latest.values, "csv"), "text/csv"));
   $("download-json").addEventListener("click", () =>
-    download(run([...latest.args, "-f", "json"]).stdout, fileNameOf(latest.values, "json"), "application/json"));
+    download(run([...latest.args, "-f", "json"]).stdout, downloadName(latest.values, "json"), "application/json"));
   $("download-svg").addEventListener("click", () =>
-    download(latest.svg, fileNameOf(latest.values, "svg"), "image/svg+xml"));
+    download(latest.svg, downloadName(latest.values, "svg"), "image/svg+xml"));
   $("print-report").addEventListener("click", () => {
     buildPrintSheet();
     window.print();
   });
-  $("copy-link").addEventListener("click", copyLink);
+  $("copy-link").addEventListener("click", () => copyLink($("copy-status")));
   window.addEventListener("hashchange", () => {
     if (showValuesOf(location.hash)) recalculate();
   });
