@@ -85,10 +85,13 @@ void writeLayout(Channel& channel, Layout layout, std::span<const float> values)
   layOut(channel, sink, rendered, layout);
 }
 
-void writeLayout(Channel& channel, const PreparedLayout& layout, std::span<const float> values) {
-  noteStatement(StatementWord::Write, channel.name);
-  if (layout.valueCount != values.size()) refuseLayoutCall(layout.valueCount, values.size());
-  const PreparedForm& form = layout.forms[preparedFormIndex(channel.lineOpen, channel.lineHeld)];
+namespace {
+
+// A prepared form for the line state the channel is in, then the state its last
+// record leaves.
+void writePrepared(Channel& channel, const std::array<PreparedForm, 4>& forms,
+                   std::span<const float> values, bool holdsLine) {
+  const PreparedForm& form = forms[preparedFormIndex(channel.lineOpen, channel.lineHeld)];
   if (!form.pieces.empty()) {
     const RecordOwner owner = ownerOf(channel);
     // Straight into the collection where the whole run fits there as it stands;
@@ -104,36 +107,29 @@ void writeLayout(Channel& channel, const PreparedLayout& layout, std::span<const
     for (std::size_t k = 0; k < form.holes.size(); ++k) fillHole(bytes, form.holes[k], values[k]);
     if (room == nullptr) collectRecordRun(channel.handle, owner, made, form.pieces);
   }
-  // The state the last record leaves.
   assembly::beginRecord(channel);
   channel.inputPosition = channel.inputCount = 0;
   channel.lineOpen = true;
-  channel.lineHeld = layout.holdsLine;
+  channel.lineHeld = holdsLine;
+}
+
+}  // namespace
+
+void writeLayout(Channel& channel, const PreparedLayout& layout, std::span<const float> values) {
+  noteStatement(StatementWord::Write, channel.name);
+  if (layout.valueCount != values.size()) refuseLayoutCall(layout.valueCount, values.size());
+  writePrepared(channel, layout.forms, values, layout.holdsLine);
 }
 
 void writeFreeForm(Channel& channel, FreeFormRecord items) {
   noteStatement(StatementWord::Write, channel.name);
   CollectedPieces sink;
-  assembly::beginRecord(channel);
-  assembly::appendText(channel, sink, " ");
-  std::size_t room = freeFormRoom;
-  for (std::string_view item : items) {
-    while (!item.empty()) {
-      if (item.size() < room) {
-        assembly::appendText(channel, sink, item);
-        room -= item.size();
-        break;
-      }
-      // The item fills the record: it ends here and a new one carries on, so an
-      // item of exactly the room left is followed by an empty line.
-      assembly::appendText(channel, sink, item.substr(0, room));
-      item.remove_prefix(room);
-      assembly::emitRecord(channel, sink);
-      assembly::appendText(channel, sink, " ");
-      room = freeFormRoom;
-    }
-  }
-  assembly::emitRecord(channel, sink);
+  freeFormOut(channel, sink, items);
+}
+
+void writePreparedFreeForm(Channel& channel, const PreparedRecord& record) {
+  noteStatement(StatementWord::Write, channel.name);
+  writePrepared(channel, record.forms, {}, false);
 }
 
 }  // namespace textio

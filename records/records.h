@@ -104,6 +104,31 @@ constexpr void layOut(Record& record, Sink& sink, Fields& fields, Layout layout)
   if (walker.held) record.lineHeld = true;
 }
 
+// A whole free-form statement: the items run on, 79 bytes to a record.
+template <typename Record, typename Sink>
+constexpr void freeFormOut(Record& record, Sink& sink, FreeFormRecord items) {
+  assembly::beginRecord(record);
+  assembly::appendText(record, sink, " ");
+  std::size_t room = freeFormRoom;
+  for (std::string_view item : items) {
+    while (!item.empty()) {
+      if (item.size() < room) {
+        assembly::appendText(record, sink, item);
+        room -= item.size();
+        break;
+      }
+      // The item fills the record: it ends here and a new one carries on, so an
+      // item of exactly the room left is followed by an empty line.
+      assembly::appendText(record, sink, item.substr(0, room));
+      item.remove_prefix(room);
+      assembly::emitRecord(record, sink);
+      assembly::appendText(record, sink, " ");
+      room = freeFormRoom;
+    }
+  }
+  assembly::emitRecord(record, sink);
+}
+
 // A layout made while compiling: for each line state a statement can meet, the
 // bytes its records give (line ends, carriage control and skips applied), the
 // pieces they go out in, each with the line state the run-time path collects it
@@ -133,6 +158,14 @@ constexpr std::size_t preparedFormIndex(bool lineOpen, bool lineHeld) {
 // The same statement as writeLayout of its items gives, byte for byte and piece
 // for piece, its bytes copied whole and its values written in place.
 void writeLayout(Channel& channel, const PreparedLayout& layout, std::span<const float> values = {});
+
+// A free-form statement of constant items made while compiling, as a layout is.
+struct PreparedRecord {
+  FreeFormRecord items;
+  std::array<PreparedForm, 4> forms;
+};
+// The same statement as writeFreeForm of its items gives.
+void writePreparedFreeForm(Channel& channel, const PreparedRecord& record);
 
 namespace prepared_detail {
 
@@ -196,13 +229,28 @@ struct MarkedFields {
   }
 };
 
-consteval Draft draftOf(Layout layout, std::size_t state) {
+// What a draft is made of: a layout's items or a free-form statement's.
+struct LayoutStatement {
+  Layout items;
+  constexpr void operator()(MarkedRecord& record, Draft& draft) const {
+    MarkedFields fields;
+    layOut(record, draft, fields, items);
+  }
+};
+struct FreeFormStatement {
+  FreeFormRecord items;
+  constexpr void operator()(MarkedRecord& record, Draft& draft) const {
+    freeFormOut(record, draft, items);
+  }
+};
+
+template <typename Statement>
+consteval Draft draftOf(Statement statement, std::size_t state) {
   MarkedRecord record;
   record.lineOpen = state >= 2;
   record.lineHeld = state % 2 == 1;
   Draft draft;
-  MarkedFields fields;
-  layOut(record, draft, fields, layout);
+  statement(record, draft);
   for (std::size_t k = 0; k < draft.holeCount; ++k) {
     std::size_t at = 0;
     while (at < draft.length && draft.bytes[at] != fieldMark + static_cast<int>(k)) ++at;
@@ -217,10 +265,11 @@ struct Totals {
   std::size_t holes = 0;
 };
 
-consteval Totals totalsOf(Layout layout) {
+template <typename Statement>
+consteval Totals totalsOf(Statement statement) {
   Totals totals;
   for (std::size_t state = 0; state < 4; ++state) {
-    const Draft draft = draftOf(layout, state);
+    const Draft draft = draftOf(statement, state);
     totals.bytes += draft.length;
     totals.pieces += draft.pieceCount;
     totals.holes += draft.holeCount;
@@ -241,12 +290,12 @@ struct Tables {
   bool holdsLine = false;
 };
 
-template <Totals T>
-consteval Tables<T> tablesOf(Layout layout) {
+template <Totals T, typename Statement>
+consteval Tables<T> tablesOf(Statement statement) {
   Tables<T> tables;
   Totals at;
   for (std::size_t state = 0; state < 4; ++state) {
-    const Draft draft = draftOf(layout, state);
+    const Draft draft = draftOf(statement, state);
     tables.extents[state] = {at.bytes,  draft.length,    at.pieces,
                              draft.pieceCount, at.holes, draft.holeCount};
     for (std::size_t i = 0; i < draft.length; ++i)
@@ -261,35 +310,44 @@ consteval Tables<T> tablesOf(Layout layout) {
   // The held line is the same from every state: the last item decides it.
   MarkedRecord record;
   Draft draft;
-  MarkedFields fields;
-  layOut(record, draft, fields, layout);
+  statement(record, draft);
   tables.holdsLine = record.lineHeld;
   return tables;
 }
 
 template <Totals T>
-constexpr PreparedLayout layoutOf(Layout layout, const Tables<T>& tables) {
-  PreparedLayout prepared{layout, {}, valueFieldCount(layout), tables.holdsLine};
+constexpr std::array<PreparedForm, 4> formsOf(const Tables<T>& tables) {
+  std::array<PreparedForm, 4> forms{};
   for (std::size_t state = 0; state < 4; ++state) {
     const Extent& e = tables.extents[state];
-    prepared.forms[state] = {
+    forms[state] = {
         std::span<const unsigned char>(tables.bytes.data() + e.byteFrom, e.byteCount),
         std::span<const RecordPieceMark>(tables.pieces.data() + e.pieceFrom, e.pieceCount),
         std::span<const FieldHole>(tables.holes.data() + e.holeFrom, e.holeCount)};
   }
-  return prepared;
+  return forms;
 }
 
 template <const auto& items>
-inline constexpr auto tables = tablesOf<totalsOf(Layout(items))>(Layout(items));
+inline constexpr auto tables =
+    tablesOf<totalsOf(LayoutStatement{items})>(LayoutStatement{items});
+template <const auto& items>
+inline constexpr auto freeFormTables =
+    tablesOf<totalsOf(FreeFormStatement{items})>(FreeFormStatement{items});
 
 }  // namespace prepared_detail
 
 // The layout of a constant table of items, made while compiling:
 // textio::prepared<bannerLayout>.
 template <const auto& items>
-inline constexpr PreparedLayout prepared =
-    prepared_detail::layoutOf(Layout(items), prepared_detail::tables<items>);
+inline constexpr PreparedLayout prepared = {Layout(items),
+                                            prepared_detail::formsOf(prepared_detail::tables<items>),
+                                            valueFieldCount(items),
+                                            prepared_detail::tables<items>.holdsLine};
+// The free-form statement of a constant table of texts, made while compiling.
+template <const auto& items>
+inline constexpr PreparedRecord preparedFreeForm = {
+    FreeFormRecord(items), prepared_detail::formsOf(prepared_detail::freeFormTables<items>)};
 // One free-form statement: the items run on, 79 bytes to a record.
 void writeFreeForm(Channel& channel, FreeFormRecord items);
 

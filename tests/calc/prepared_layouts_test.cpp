@@ -8,12 +8,14 @@
 
 #include <cerrno>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "calc/program_texts.h"
+#include "calc/screen.h"
 #include "records/channel.h"
 #include "records/output.h"
 #include "records/records.h"
@@ -38,6 +40,16 @@ class PreparedLayouts : public testing_support::ConsoleTest {
   // byte at (none where at is npos) with error.
   Outcome run(const textio::PreparedLayout& layout, bool prepared, bool printer, int state,
               Before before, std::span<const float> values, std::size_t at, int error) {
+    return run(
+        [&](textio::Channel& channel) {
+          if (prepared) textio::writeLayout(channel, layout, values);
+          else textio::writeLayout(channel, layout.items, values);
+        },
+        printer, state, before, at, error);
+  }
+
+  Outcome run(const std::function<void(textio::Channel&)>& statement, bool printer, int state,
+              Before before, std::size_t at, int error) {
     startConsole(false, false);
     textio::Channel* channel = &textio::console;
     if (printer) {
@@ -57,8 +69,7 @@ class PreparedLayouts : public testing_support::ConsoleTest {
     Outcome outcome{};
     outcome.status = -1;
     try {
-      if (prepared) textio::writeLayout(*channel, layout, values);
-      else textio::writeLayout(*channel, layout.items, values);
+      statement(*channel);
       outcome.lineOpen = channel->lineOpen;
       outcome.lineHeld = channel->lineHeld;
       textio::writeCollectedOutput();
@@ -124,6 +135,36 @@ TEST_F(PreparedLayouts, GiveWhatTheWalkOfTheirItemsGives) {
             }
           }
         }
+      }
+    }
+  }
+}
+
+// The free-form statements made while compiling: the clear screen and the blank line.
+TEST_F(PreparedLayouts, FreeFormStatementsGiveWhatTheirItemsGive) {
+  static constexpr std::string_view noItems[] = {""};
+  struct Row {
+    const char* name;
+    const textio::PreparedRecord& prepared;
+  };
+  const Row rows[] = {{"clear screen", textio::preparedFreeForm<calc::clearScreenItems>},
+                      {"blank line", textio::preparedFreeForm<noItems>}};
+  for (const Row& row : rows) {
+    auto walked = [&](textio::Channel& channel) { textio::writeFreeForm(channel, row.prepared.items); };
+    auto prepared = [&](textio::Channel& channel) {
+      textio::writePreparedFreeForm(channel, row.prepared);
+    };
+    for (int state = 0; state < 4; ++state) {
+      for (Before before : {Before::Nothing, Before::NearlyFull, Before::OtherHandle}) {
+        SCOPED_TRACE(testing::Message() << row.name << ", line state " << state << ", before "
+                                        << static_cast<int>(before));
+        const Outcome outcome = run(walked, false, state, before, std::string::npos, 0);
+        expectSame(outcome, run(prepared, false, state, before, std::string::npos, 0));
+        if (before != Before::Nothing) continue;
+        for (std::size_t at = 0; at < outcome.output.size(); ++at)
+          for (int error : {EIO, ENOSPC})
+            expectSame(run(walked, false, state, before, at, error),
+                       run(prepared, false, state, before, at, error));
       }
     }
   }
