@@ -76,6 +76,11 @@ void fillHole(unsigned char* bytes, const FieldHole& hole, float value) {
 
 }  // namespace
 
+void prepared_detail::cannotPrepare(const char* why) {
+  writeAll(standardError, why);
+  std::abort();
+}
+
 void writeLayout(Channel& channel, Layout layout, std::span<const float> values) {
   noteStatement(StatementWord::Write, channel.name);
   const std::size_t fields = valueFieldCount(layout);

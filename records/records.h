@@ -176,8 +176,8 @@ inline constexpr std::size_t draftHoles = 16;
 // A byte of value field k in a draft.
 inline constexpr int fieldMark = 256;
 
-// Stops the build where it is reached while compiling.
-void cannotPrepare(const char* why);
+// Not a constant expression: stops the build where it is reached while compiling.
+[[noreturn]] void cannotPrepare(const char* why);
 
 // A record whose buffer holds bytes and the marks of value fields.
 struct MarkedRecord {
@@ -245,7 +245,7 @@ struct FreeFormStatement {
 };
 
 template <typename Statement>
-consteval Draft draftOf(Statement statement, std::size_t state) {
+constexpr Draft draftOf(Statement statement, std::size_t state) {
   MarkedRecord record;
   record.lineOpen = state >= 2;
   record.lineHeld = state % 2 == 1;
@@ -266,7 +266,7 @@ struct Totals {
 };
 
 template <typename Statement>
-consteval Totals totalsOf(Statement statement) {
+constexpr Totals totalsOf(Statement statement) {
   Totals totals;
   for (std::size_t state = 0; state < 4; ++state) {
     const Draft draft = draftOf(statement, state);
@@ -291,7 +291,7 @@ struct Tables {
 };
 
 template <Totals T, typename Statement>
-consteval Tables<T> tablesOf(Statement statement) {
+constexpr Tables<T> tablesOf(Statement statement) {
   Tables<T> tables;
   Totals at;
   for (std::size_t state = 0; state < 4; ++state) {
