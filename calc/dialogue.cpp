@@ -39,7 +39,7 @@ enum class Step {
 // taken as it stands gets the input error message and the prompt again; from a file
 // or a pipe it ends the program with its failure report.
 template <typename Field, typename Target>
-void ask(const Texts& texts, textio::Layout prompt, Field field, Target& target) {
+void ask(const Texts& texts, const textio::PreparedLayout& prompt, Field field, Target& target) {
   for (;;) {
     textio::writeLayout(console, prompt);
     if (textio::readField(field, target, textio::OnFailure::AskAgainIfTyped) == 0) return;
@@ -47,11 +47,11 @@ void ask(const Texts& texts, textio::Layout prompt, Field field, Target& target)
   }
 }
 
-void ask(const Texts& texts, textio::Layout prompt, float& target) {
+void ask(const Texts& texts, const textio::PreparedLayout& prompt, float& target) {
   ask(texts, prompt, quantityField, target);
 }
 
-void ask(const Texts& texts, textio::Layout prompt, std::int32_t& target) {
+void ask(const Texts& texts, const textio::PreparedLayout& prompt, std::int32_t& target) {
   ask(texts, prompt, choiceField, target);
 }
 

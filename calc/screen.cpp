@@ -1,11 +1,21 @@
 #include "calc/screen.h"
 
+#include <string_view>
+
 #include "records/records.h"
 
 namespace calc {
 
-void clearScreen() { textio::writeFreeForm(textio::console, clearScreenItems); }
+namespace {
+constexpr std::string_view noItems[] = {""};
+}  // namespace
 
-void writeBlankLine() { textio::writeFreeForm(textio::console, {}); }
+void clearScreen() {
+  textio::writePreparedFreeForm(textio::console, textio::preparedFreeForm<clearScreenItems>);
+}
+
+void writeBlankLine() {
+  textio::writePreparedFreeForm(textio::console, textio::preparedFreeForm<noItems>);
+}
 
 }  // namespace calc

@@ -2,10 +2,11 @@
 // dialogue's screens and questions, the catalogue's rows and screen, the report's
 // labels) is reached through one Texts, chosen in program_texts.h and handed to the
 // dialogue and to the report writers. A set of texts is one file that fills a Texts
-// with constant layouts and records.
+// with constant layouts, made into their bytes while compiling, and records.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -18,39 +19,46 @@ struct Texts {
   // The dialogue: its banner, the print question, the input error message, the
   // questions of the three quantities, the menus after the report and of the changes.
   // Prompts hold their line: the answer is typed right behind them.
-  textio::Layout bannerLayout;
+  textio::PreparedLayout bannerLayout;
   textio::FreeFormRecord printQuestionText;
-  textio::Layout printOptionsPrompt;
+  textio::PreparedLayout printOptionsPrompt;
   textio::FreeFormRecord inputErrorText;
-  textio::Layout baseTemperaturePrompt;
-  textio::Layout baseLengthPrompt;
-  textio::Layout maxTemperaturePrompt;
-  textio::Layout afterMenuLayout;
-  textio::Layout afterMenuPrompt;
-  textio::Layout changeMenuLayout;
-  textio::Layout changeMenuPrompt;
+  textio::PreparedLayout baseTemperaturePrompt;
+  textio::PreparedLayout baseLengthPrompt;
+  textio::PreparedLayout maxTemperaturePrompt;
+  textio::PreparedLayout afterMenuLayout;
+  textio::PreparedLayout afterMenuPrompt;
+  textio::PreparedLayout changeMenuLayout;
+  textio::PreparedLayout changeMenuPrompt;
   // The catalogue: its entries, its screen, and the prompts that choose a material
   // first and as a change.
   std::span<const MaterialEntry, materialCount> catalogue;
-  textio::Layout catalogueLayout;
-  textio::Layout materialPrompt;
-  textio::Layout materialChangePrompt;
+  textio::PreparedLayout catalogueLayout;
+  textio::PreparedLayout materialPrompt;
+  textio::PreparedLayout materialChangePrompt;
   // The report: the paper message before a printed one, the header, the head of the
   // material line, the conditions (values: baseTemperature, baseLength) and the
   // results (values: maxTemperature, hotLength, elongation).
   textio::FreeFormRecord paperMessageText;
-  textio::Layout reportHeaderLayout;
-  textio::Layout materialHeadLayout;
-  textio::Layout conditionsLayout;
-  textio::Layout resultsLayout;
+  textio::PreparedLayout reportHeaderLayout;
+  textio::PreparedLayout materialHeadLayout;
+  textio::PreparedLayout conditionsLayout;
+  textio::PreparedLayout resultsLayout;
 
   // Every layout above, and every free-form record: for whatever must see all the
   // texts, such as the check of their encoding. A member added above goes here too.
+  constexpr std::array<const textio::PreparedLayout*, 16> preparedLayouts() const {
+    return {&bannerLayout,       &printOptionsPrompt,   &baseTemperaturePrompt,
+            &baseLengthPrompt,   &maxTemperaturePrompt, &afterMenuLayout,
+            &afterMenuPrompt,    &changeMenuLayout,     &changeMenuPrompt,
+            &catalogueLayout,    &materialPrompt,       &materialChangePrompt,
+            &reportHeaderLayout, &materialHeadLayout,   &conditionsLayout,
+            &resultsLayout};
+  }
   constexpr std::array<textio::Layout, 16> layouts() const {
-    return {bannerLayout,     printOptionsPrompt,   baseTemperaturePrompt, baseLengthPrompt,
-            maxTemperaturePrompt, afterMenuLayout,  afterMenuPrompt,       changeMenuLayout,
-            changeMenuPrompt, catalogueLayout,      materialPrompt,        materialChangePrompt,
-            reportHeaderLayout, materialHeadLayout, conditionsLayout,      resultsLayout};
+    std::array<textio::Layout, 16> items{};
+    for (std::size_t i = 0; i < items.size(); ++i) items[i] = preparedLayouts()[i]->items;
+    return items;
   }
   constexpr std::array<textio::FreeFormRecord, 3> records() const {
     return {printQuestionText, inputErrorText, paperMessageText};
@@ -64,10 +72,8 @@ struct Texts {
 
 // Whether the layouts that take values have the fields the report gives them.
 constexpr bool takesTheReportsValues(const Texts& texts) {
-  return textio::valueFieldCount(texts.conditionsLayout) == 2 &&
-         textio::valueFieldCount(texts.resultsLayout) == 3 &&
-         textio::valueFieldCount(texts.materialHeadLayout) == 0 &&
-         textio::valueFieldCount(texts.reportHeaderLayout) == 0;
+  return texts.conditionsLayout.valueCount == 2 && texts.resultsLayout.valueCount == 3 &&
+         texts.materialHeadLayout.valueCount == 0 && texts.reportHeaderLayout.valueCount == 0;
 }
 
 }  // namespace calc

@@ -161,6 +161,34 @@ void collectRecordBytes(int handle, const RecordOwner& owner, std::size_t lineEn
   std::memcpy(at, bytes, count);
 }
 
+unsigned char* roomForRecordRun(int handle, const RecordOwner& owner, std::size_t count,
+                                std::span<const RecordPieceMark> pieces) {
+  Collection& c = collected;
+  // Where any piece would make a write first (another handle, no room, no room for
+  // pieces or owners), the run goes piece by piece.
+  if ((c.handle != handle && c.length > 0) || count > collectionRoom - c.length ||
+      pieces.size() > pieceRoom - c.pieceCount)
+    return nullptr;
+  const RecordOwner* kept = keptOwner(c, owner);
+  if (kept == nullptr) return nullptr;
+  c.handle = handle;
+  unsigned char* room = c.bytes + c.length;
+  for (const RecordPieceMark& piece : pieces)
+    c.pieces[c.pieceCount++] = Piece{c.length + piece.end, kept, piece.lineOpen};
+  c.length += count;
+  return room;
+}
+
+void collectRecordRun(int handle, const RecordOwner& owner, const unsigned char* bytes,
+                      std::span<const RecordPieceMark> pieces) {
+  std::size_t from = 0;
+  for (const RecordPieceMark& piece : pieces) {
+    *owner.lineOpen = piece.lineOpen;
+    collectPiece(handle, bytes + from, piece.end - from, &owner);
+    from = piece.end;
+  }
+}
+
 void collect(int handle, const unsigned char* bytes, std::size_t count) {
   collectPiece(handle, bytes, count, nullptr);
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,6 +55,23 @@ struct RecordOwner {
 // never more than the collection holds.
 void collectRecordBytes(int handle, const RecordOwner& owner, std::size_t lineEnds,
                         const unsigned char* bytes, std::size_t count);
+// A run of record pieces of one owner, its bytes made beforehand (line ends
+// included): each piece ends at end bytes from the run's start and is collected
+// with the line state that its records met, lineOpen.
+struct RecordPieceMark {
+  std::uint32_t end;
+  bool lineOpen;
+};
+// Room for the whole run at the end of the collection, where it fits as it stands
+// (each piece would be collected there without a write before it): the pieces are
+// recorded, and the caller puts the count bytes there. Null where it does not fit,
+// and nothing is collected.
+unsigned char* roomForRecordRun(int handle, const RecordOwner& owner, std::size_t count,
+                                std::span<const RecordPieceMark> pieces);
+// The run collected piece by piece, as collectRecordBytes would take each: the
+// owner's line flag is set to each piece's line state as it is collected.
+void collectRecordRun(int handle, const RecordOwner& owner, const unsigned char* bytes,
+                      std::span<const RecordPieceMark> pieces);
 void collect(int handle, const unsigned char* bytes, std::size_t count);
 void collect(int handle, std::string_view bytes);
 // Writes what is collected now.

@@ -1,6 +1,5 @@
 #include "records/records.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,120 +12,60 @@ namespace textio {
 
 namespace {
 
-// Writes the piece of the record in recordBuffer. The first piece of a record gets
-// the advance bytes and loses its carriage-control byte, unless the line is held.
-void writePiece(Channel& channel) {
-  const unsigned char* piece = channel.recordBuffer;
-  std::size_t pieceLength = channel.recordLength;
-  std::size_t advances = 0;
-  if (!channel.recordStarted && !channel.lineHeld && pieceLength > 0) {
-    if (piece[0] == '0') advances = channel.lineOpen ? 2 : 1;
-    else advances = channel.lineOpen ? 1 : 0;
-    ++piece;
-    --pieceLength;
+void reportWriteFailure(int failure, const char* name) {
+  reportRunTimeFailure(failure, StatementWord::Write, name);
+}
+
+// Who the channel's record pieces belong to: the same owner for every statement on
+// it, so that the collection keeps it once.
+RecordOwner ownerOf(Channel& channel) {
+  return RecordOwner{&channel.lineOpen, channel.name, reportWriteFailure};
+}
+
+// The run-time sink of the record rules: each piece collected for the channel's
+// handle.
+struct CollectedPieces {
+  void operator()(Channel& channel, std::size_t lineEnds, const unsigned char* bytes,
+                  std::size_t count) const {
+    collectRecordBytes(channel.handle, ownerOf(channel), lineEnds, bytes, count);
   }
-  channel.recordStarted = true;
-  // The buffer now holds output, not input.
-  channel.inputPosition = channel.inputCount = 0;
-  const RecordOwner owner{&channel.lineOpen, channel.name, [](int failure, const char* name) {
-                            reportRunTimeFailure(failure, StatementWord::Write, name);
-                          }};
-  collectRecordBytes(channel.handle, owner, advances, piece, pieceLength);
-  channel.recordLength = 0;
-}
+};
 
-void beginRecord(Channel& channel) {
-  channel.recordLength = 0;
-  channel.recordStarted = false;
-}
-
-// Appends bytes to the record, a full buffer going out as one piece first.
-[[gnu::noinline]] void appendInPieces(Channel& channel, const unsigned char* bytes,
-                                      std::size_t count) {
-  while (count > 0) {
-    if (channel.recordLength == recordBufferSize) writePiece(channel);
-    std::size_t room = recordBufferSize - channel.recordLength;
-    std::size_t taken = count < room ? count : room;
-    std::memcpy(channel.recordBuffer + channel.recordLength, bytes, taken);
-    channel.recordLength += taken;
-    bytes += taken;
-    count -= taken;
-  }
-}
-
-inline void appendToRecord(Channel& channel, const unsigned char* bytes, std::size_t count) {
-  if (count <= recordBufferSize - channel.recordLength) {
-    std::memcpy(channel.recordBuffer + channel.recordLength, bytes, count);
-    channel.recordLength += count;
-    return;
-  }
-  appendInPieces(channel, bytes, count);
-}
-
-inline void appendToRecord(Channel& channel, std::string_view bytes) {
-  appendToRecord(channel, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
-
-inline void appendRepeated(Channel& channel, unsigned char byte, int count) {
-  if (count <= 0) return;
-  if (static_cast<std::size_t>(count) <= recordBufferSize - channel.recordLength) {
-    std::memset(channel.recordBuffer + channel.recordLength, byte, static_cast<std::size_t>(count));
-    channel.recordLength += static_cast<std::size_t>(count);
-    return;
-  }
-  // A run longer than the room left goes out as a text would, a buffer at a time.
-  unsigned char run[recordBufferSize];
-  std::memset(run, byte, sizeof run);
-  for (; count > 0; count -= static_cast<int>(recordBufferSize))
-    appendInPieces(channel, run, std::min(static_cast<std::size_t>(count), sizeof run));
-}
-
-void appendBlanks(Channel& channel, int count) { appendRepeated(channel, ' ', count); }
-
-// A record that is still empty is emitted as a record of one blank.
-void emitRecord(Channel& channel) {
-  if (!channel.recordStarted && channel.recordLength == 0) appendToRecord(channel, " ");
-  writePiece(channel);
-  channel.lineOpen = true;
-  channel.lineHeld = false;
-  beginRecord(channel);
-}
-
-// The fields of one laid-out statement, item by item.
-struct LayoutWriter {
-  Channel& channel;
+// The values of a statement, each rendered into its field as it comes.
+struct RenderedFields {
   std::span<const float> values;
-  int pendingBlanks = 0;
-  std::size_t nextValue = 0;
-  bool held = false;
+  std::size_t next = 0;
 
-  void operator()(const TextItem& item) {
-    if (pendingBlanks > 0) appendBlanks(channel, pendingBlanks);
-    appendToRecord(channel, item.text);
-    pendingBlanks = 0;
-  }
-  void operator()(const SkipItem& item) { pendingBlanks += item.columns; }
-  void operator()(const RealField& field) {
-    const RealText shown = renderReal(values[nextValue++], field.width, field.decimals);
+  void operator()(Channel& channel, CollectedPieces& sink, const RealField& field,
+                  int pendingBlanks) {
+    const RealText shown = renderReal(values[next++], field.width, field.decimals);
     // A value too wide for its field shows as the field filled with stars.
     if (shown.size() > static_cast<std::size_t>(field.width)) {
-      appendBlanks(channel, pendingBlanks);
-      appendRepeated(channel, '*', field.width);
+      assembly::appendRepeated(channel, sink, ' ', pendingBlanks);
+      assembly::appendRepeated(channel, sink, '*', field.width);
     } else {
-      appendBlanks(channel, pendingBlanks + field.width - static_cast<int>(shown.size()));
-      appendToRecord(channel, shown.view());
+      assembly::appendRepeated(channel, sink, ' ',
+                               pendingBlanks + field.width - static_cast<int>(shown.size()));
+      assembly::appendText(channel, sink, shown.view());
     }
-    pendingBlanks = 0;
   }
-  void operator()(const RecordBreak&) {
-    pendingBlanks = 0;
-    emitRecord(channel);
-  }
-  void operator()(const HoldLine&) { held = true; }
-  // Input-only items write nothing.
-  void operator()(const IntField&) {}
-  void operator()(const IgnoreBlanks&) {}
 };
+
+// The same field written into its place in a prepared layout's bytes, which hold
+// pendingBlanks + width bytes for it.
+void fillHole(unsigned char* bytes, const FieldHole& hole, float value) {
+  const RealText shown = renderReal(value, hole.field.width, hole.field.decimals);
+  const auto width = static_cast<std::size_t>(hole.field.width);
+  const auto blanks = static_cast<std::size_t>(hole.pendingBlanks);
+  unsigned char* at = bytes + hole.at;
+  if (shown.size() > width) {
+    std::memset(at, ' ', blanks);
+    std::memset(at + blanks, '*', width);
+  } else {
+    std::memset(at, ' ', blanks + width - shown.size());
+    std::memcpy(at + blanks + width - shown.size(), shown.bytes, shown.size());
+  }
+}
 
 [[noreturn]] void refuseLayoutCall(std::size_t fields, std::size_t values) {
   std::string message = "thermexp: internal error: a layout with " + std::to_string(fields) +
@@ -137,39 +76,65 @@ struct LayoutWriter {
 
 }  // namespace
 
+void prepared_detail::cannotPrepare(const char* why) {
+  writeAll(standardError, why);
+  std::abort();
+}
+
 void writeLayout(Channel& channel, Layout layout, std::span<const float> values) {
   noteStatement(StatementWord::Write, channel.name);
   const std::size_t fields = valueFieldCount(layout);
   if (fields != values.size()) refuseLayoutCall(fields, values.size());
-  beginRecord(channel);
-  LayoutWriter writer{channel, values};
-  for (const LayoutItem& item : layout) std::visit(writer, item);
-  emitRecord(channel);
-  if (writer.held) channel.lineHeld = true;
+  CollectedPieces sink;
+  RenderedFields rendered{values};
+  layOut(channel, sink, rendered, layout);
+}
+
+namespace {
+
+// A prepared form for the line state the channel is in, then the state its last
+// record leaves.
+void writePrepared(Channel& channel, const std::array<PreparedForm, 4>& forms,
+                   std::span<const float> values, bool holdsLine) {
+  const PreparedForm& form = forms[preparedFormIndex(channel.lineOpen, channel.lineHeld)];
+  if (!form.pieces.empty()) {
+    const RecordOwner owner = ownerOf(channel);
+    // Straight into the collection where the whole run fits there as it stands;
+    // else made here and collected piece by piece, as the run-time path would. The
+    // print job's text takes its bytes on the second way.
+    unsigned char* room =
+        channel.handle == standardPrinter
+            ? nullptr
+            : roomForRecordRun(channel.handle, owner, form.bytes.size(), form.pieces);
+    unsigned char made[prepared_detail::draftRoom];
+    unsigned char* bytes = room != nullptr ? room : made;
+    std::memcpy(bytes, form.bytes.data(), form.bytes.size());
+    for (std::size_t k = 0; k < form.holes.size(); ++k) fillHole(bytes, form.holes[k], values[k]);
+    if (room == nullptr) collectRecordRun(channel.handle, owner, made, form.pieces);
+  }
+  assembly::beginRecord(channel);
+  channel.inputPosition = channel.inputCount = 0;
+  channel.lineOpen = true;
+  channel.lineHeld = holdsLine;
+}
+
+}  // namespace
+
+void writeLayout(Channel& channel, const PreparedLayout& layout, std::span<const float> values) {
+  noteStatement(StatementWord::Write, channel.name);
+  if (layout.valueCount != values.size()) refuseLayoutCall(layout.valueCount, values.size());
+  writePrepared(channel, layout.forms, values, layout.holdsLine);
 }
 
 void writeFreeForm(Channel& channel, FreeFormRecord items) {
   noteStatement(StatementWord::Write, channel.name);
-  beginRecord(channel);
-  appendToRecord(channel, " ");
-  std::size_t room = freeFormRoom;
-  for (std::string_view item : items) {
-    while (!item.empty()) {
-      if (item.size() < room) {
-        appendToRecord(channel, item);
-        room -= item.size();
-        break;
-      }
-      // The item fills the record: it ends here and a new one carries on, so an
-      // item of exactly the room left is followed by an empty line.
-      appendToRecord(channel, item.substr(0, room));
-      item.remove_prefix(room);
-      emitRecord(channel);
-      appendToRecord(channel, " ");
-      room = freeFormRoom;
-    }
-  }
-  emitRecord(channel);
+  CollectedPieces sink;
+  freeFormOut(channel, sink, items);
+}
+
+void writePreparedFreeForm(Channel& channel, const PreparedRecord& record) {
+  noteStatement(StatementWord::Write, channel.name);
+  writePrepared(channel, record.forms, {}, false);
 }
 
 }  // namespace textio

@@ -283,7 +283,7 @@ def allocation_calls(cg):
                if is_allocation_entry(callee) and not is_allocator_internal(caller))
 
 
-INSTR_TARGET = 15_000
+INSTR_TARGET = 6_000
 INSTR_LOW, INSTR_HIGH = 10, 110
 
 
@@ -652,18 +652,21 @@ def row_recalculations_vs_cat(b):
     figure = f"{RECALCULATIONS:,} recalculations to a file / cat of that output"
     err = b.first_error(3)
     if err:
-        return error_row(figure, "<= 6x cat", err)
-    return _against_cat(b, figure, 6, [b.program], b.session(RECALCULATIONS), AGAINST_CAT_RUNS,
+        return error_row(figure, "<= 3x cat", err)
+    return _against_cat(b, figure, 3, [b.program], b.session(RECALCULATIONS), AGAINST_CAT_RUNS,
                         f"{RECALCULATIONS:,} recalculations")
 
 
 def row_million_csv_vs_cat(b):
     # The rows are formed on worker threads where there are idle ones, so the figure
-    # says how many hardware threads the program could use.
-    row = _against_cat(b, "a million csv rows (-m all -t 0:90908:1) / cat of that output", 3,
+    # says how many hardware threads the program could use, and one thread alone has
+    # a target of its own.
+    threads = len(os.sched_getaffinity(0))
+    row = _against_cat(b, "a million csv rows (-m all -t 0:90908:1) / cat of that output",
+                       3 if threads >= 2 else 6,
                        [b.program, *MILLION], None, AGAINST_CAT_RUNS, "a million csv rows")
     if row.status in ("met", "missed"):
-        row.measured = row.measured[:-1] + f", {len(os.sched_getaffinity(0))} threads)"
+        row.measured = row.measured[:-1] + f", {threads} threads)"
     return row
 
 
@@ -671,7 +674,7 @@ REPORTS = ["-m", "1", "-b", "20", "-l", "10000", "-t", "0:99999:1", "-f", "repor
 
 
 def row_reports_vs_cat(b):
-    return _against_cat(b, "100,000 reports (-f report) / cat of that output", 8,
+    return _against_cat(b, "100,000 reports (-f report) / cat of that output", 3,
                         [b.program, *REPORTS], None, AGAINST_CAT_RUNS, "100,000 reports")
 
 
@@ -811,7 +814,7 @@ def _empty_program(b):
     return empty, None
 
 
-EMPTY_TARGET = 1.15
+EMPTY_TARGET = 1.10
 
 
 def row_start_against_empty(b):
@@ -1028,6 +1031,7 @@ def main():
             except Exception as e:  # one broken figure must not hide the others
                 rows.append(error_row(measure.__name__, "", f"{type(e).__name__}: {e}"))
     progress(f"done in {time.monotonic() - started:.0f} s")
+    print(f"hardware threads: {len(os.sched_getaffinity(0))}")
     print_table(rows)
     return 0
 
