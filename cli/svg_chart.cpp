@@ -627,7 +627,8 @@ void SvgWriter::appendLevels(std::string& body) const {
     const auto next = shown.lower_bound(labelY - clearance);
     if (next != shown.end() && *next < labelY + clearance) continue;
     shown.insert(labelY);
-    body += "<text class=\"" + std::string(kind.name) + "-label\" x=\"" + pixels(plotRight - 4) +
+    // Clear of a marker at the plot area's right edge.
+    body += "<text class=\"" + std::string(kind.name) + "-label\" x=\"" + pixels(plotRight - 10) +
             "\" y=\"" + pixels(labelY) + "\" text-anchor=\"end\" fill=\"" +
             std::string(style.colour) + "\">" + escaped(level.label) + "</text>\n";
   }

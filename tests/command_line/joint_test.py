@@ -208,7 +208,9 @@ class Refusals(unittest.TestCase):
         (["-b", "10"], "--base-temperature (-b) needs --joint-width (-w)"),
         (["-t", "80"], "invalid option -- 't'"),
         (["-f", "text"], "invalid format 'text' (choose report, csv, json, svg or pdf)"),
-        (["-f", "svg"], "the joint has no chart yet (give -f report, csv, json or pdf)"),
+        # The chart's point limit, as the calculator's: 10001 installation temperatures.
+        (["-i", "-20:80:0.01", "-f", "svg"],
+         "the chart would have more than 10000 points per material"),
     ]
 
     def test_each_refusal_has_its_message_and_status_2(self):
