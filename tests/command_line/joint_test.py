@@ -1,8 +1,8 @@
 """thermexp joint as a script sees it: every figure of random requests against its
 formula in exact fractions over the calculator's own elongations (each from the
 calculator's csv for the same temperatures) and the inputs, rounded once to single
-precision; the json against the csv; the worked example's figures; the refusals,
-each with its two lines, status 2 and nothing on standard output.
+precision; the json and the chart against the csv; the worked example's figures; the
+refusals, each with its two lines, status 2 and nothing on standard output.
 
 Usage: python3 joint_test.py PROGRAM [CLASS.CASE ...]
        python3 joint_test.py --list   (the cases, CLASS.CASE a line)
@@ -15,6 +15,7 @@ import struct
 import subprocess
 import sys
 import unittest
+import xml.etree.ElementTree as ElementTree
 from fractions import Fraction
 
 PROGRAM = None
@@ -180,6 +181,117 @@ class WorkedExample(unittest.TestCase):
         self.assertEqual(by_temperature["30"]["install_width_mm"], "16.2")
         self.assertEqual(min(rows, key=lambda row: float(row["install_width_mm"]))
                          ["install_temperature_c"], "30")
+
+
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+class Chart(unittest.TestCase):
+    """-f svg against the csv of the same request: a W(Ti) line per material, a G(Ti)
+    line with -w, W as a level line, each point where the plot area's mapping puts the
+    csv's value, and axes that hold every value."""
+    REQUESTS = [
+        ["-m", "11", "-l", "3600", "-r", "-20:80", "-x", "20"],
+        ["-m", "1,11", "-a", "2.31e-5", "--name", "alu", "-l", "3600", "-r", "-20:80",
+         "-x", "25/50", "-e", "2", "-w", "4", "-b", "10"],
+        # Out of order, one temperature, the gaps below zero (closed).
+        ["-m", "7", "-l", "10000", "-r", "-10:60", "-x", "12.5", "-i", "40,-10,60,0",
+         "-w", "1"],
+        ["-m", "2", "-l", "500", "-r", "0:40", "-x", "25", "-i", "25", "-w", "3"],
+        # Every line on the others: no length, so every width is the tolerance.
+        ["-m", "1,6", "-l", "0", "-r", "-5:5", "-x", "25", "-e", "3"],
+        # More than 50 points: markers at the lines' ends only.
+        ["-m", "3,4", "-l", "2000", "-r", "-20:80", "-x", "25", "-i", "-20:80:1"],
+    ]
+
+    @staticmethod
+    def points(element):
+        return [tuple(map(float, pair.split(","))) for pair in element.get("points").split()]
+
+    def test_lines_levels_and_axes_hold_the_csvs_values(self):
+        for request in self.REQUESTS:
+            with self.subTest(request):
+                rows = rows_of("joint", *request, "-f", "csv")
+                status, out, err = run("joint", *request, "-f", "svg")
+                self.assertEqual((status, err), (0, b""))
+                root = ElementTree.fromstring(out)
+                self.assertEqual(root.find(SVG + "title").text, "thermexp joint")
+                area = next(rect for rect in root.iter(SVG + "rect")
+                            if rect.get("class") == "plot-area")
+                left, top = float(area.get("x")), float(area.get("y"))
+                width, height = float(area.get("width")), float(area.get("height"))
+                x_min, x_max = float(area.get("data-x-min")), float(area.get("data-x-max"))
+                y_min, y_max = float(area.get("data-y-min")), float(area.get("data-y-max"))
+
+                def place(temperature, value):
+                    return (left + (float(temperature) - x_min) / (x_max - x_min) * width,
+                            top + height - (float(value) - y_min) / (y_max - y_min) * height)
+
+                materials = list(dict.fromkeys(
+                    (row["material"] or "a") + row["name"] for row in rows))
+                by_material = [[row for row in rows if (row["material"] or "a") + row["name"]
+                                == material] for material in materials]
+                with_width = "-w" in request
+                lines = {kind: [line for line in root.iter(SVG + "polyline")
+                                if line.get("class") == kind]
+                         for kind in ("install-width", "set-gap")}
+                self.assertEqual(len(lines["install-width"]), len(materials))
+                self.assertEqual(len(lines["set-gap"]), len(materials) if with_width else 0)
+                levels = [line for line in root.iter(SVG + "line") if line.get("class") == "width"]
+                self.assertEqual(len(levels), len(materials))
+                values = []
+                for index, material_rows in enumerate(by_material):
+                    kinds = [("install-width", "install_width_mm")]
+                    if with_width:
+                        kinds.append(("set-gap", "set_gap_mm"))
+                    for kind, column in kinds:
+                        drawn = self.points(lines[kind][index])
+                        self.assertEqual(len(drawn), len(material_rows), kind)
+                        for (x, y), row in zip(drawn, material_rows):
+                            expected = place(row["install_temperature_c"], row[column])
+                            self.assertAlmostEqual(x, expected[0], delta=0.006)
+                            self.assertAlmostEqual(y, expected[1], delta=0.006)
+                            values.append(float(row[column]))
+                    level = levels[index]
+                    self.assertEqual(level.get("data-value"), material_rows[0]["width_mm"])
+                    self.assertAlmostEqual(float(level.get("y1")),
+                                           place(x_min, material_rows[0]["width_mm"])[1],
+                                           delta=0.006)
+                    self.assertEqual((float(level.get("x1")), float(level.get("x2"))),
+                                     (left, left + width))
+                    values.append(float(material_rows[0]["width_mm"]))
+                temperatures = [float(row["install_temperature_c"]) for row in rows]
+                self.assertLessEqual(x_min, min(temperatures))
+                self.assertGreaterEqual(x_max, max(temperatures))
+                self.assertLessEqual(y_min, min(values))
+                self.assertGreaterEqual(y_max, max(values))
+                # Each material's legend entry with its W, then the kinds of line.
+                entries = [g for g in root.iter(SVG + "g") if g.get("class") == "legend"]
+                self.assertEqual(len(entries), len(materials))
+                for entry, material_rows in zip(entries, by_material):
+                    level_text = "".join(span.text for span in entry.iter(SVG + "tspan")
+                                         if span.get("class") == "level")
+                    self.assertEqual(level_text, "W = " + material_rows[0]["width_mm"])
+                kinds = [g.get("data-kind") for g in root.iter(SVG + "g")
+                         if g.get("class") == "legend-kind"]
+                self.assertEqual(kinds, ["install-width"] + (["set-gap"] if with_width else [])
+                                 + ["width"])
+                # Every line marks its ends; at each point where it has 50 or fewer.
+                for line in lines["install-width"] + lines["set-gap"]:
+                    self.assertTrue(line.get("marker-start") and line.get("marker-end"))
+                    self.assertEqual(line.get("marker-mid") is not None,
+                                     len(by_material[0]) <= 50)
+
+    def test_the_point_limit(self):
+        base = ["joint", "-m", "1", "-l", "1000", "-r", "0:10", "-x", "25", "-f", "svg"]
+        status, out, err = run(*base, "-i", "0.001:10:0.001")
+        self.assertEqual((status, err), (0, b""))
+        (line,) = [line for line in ElementTree.fromstring(out).iter(SVG + "polyline")]
+        self.assertEqual(len(self.points(line)), 10000)
+        status, out, err = run(*base, "-i", "0:10:0.001")
+        self.assertEqual((status, out), (2, b""))
+        self.assertEqual(err.decode().splitlines()[0],
+                         "thermexp: the chart would have more than 10000 points per material")
 
 
 class Refusals(unittest.TestCase):
