@@ -1,7 +1,8 @@
 """thermexp joint as a script sees it: every figure of random requests against its
 formula in exact fractions over the calculator's own elongations (each from the
 calculator's csv for the same temperatures) and the inputs, rounded once to single
-precision; the json and the chart against the csv; the worked example's figures; the
+precision; the json and the chart against the csv; -f pdf read back by pdftotext (where
+poppler-utils is installed), a page a material; the worked example's figures; the
 refusals, each with its two lines, status 2 and nothing on standard output.
 
 Usage: python3 joint_test.py PROGRAM [CLASS.CASE ...]
@@ -10,10 +11,13 @@ Usage: python3 joint_test.py PROGRAM [CLASS.CASE ...]
 import csv
 import io
 import json
+import os
 import random
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 from fractions import Fraction
@@ -294,6 +298,53 @@ class Chart(unittest.TestCase):
                          "thermexp: the chart would have more than 10000 points per material")
 
 
+class Pdf(unittest.TestCase):
+    def test_a_page_a_material_reading_as_its_report(self):
+        if not os.access(os.path.join(os.path.dirname(PROGRAM), "thermexp-pdf"), os.X_OK):
+            self.skipTest("thermexp-pdf is not built beside the program (cairo or fontconfig "
+                          "missing)")
+        for tool in ("pdftotext", "pdfinfo"):
+            if not shutil.which(tool):
+                self.skipTest(tool + " is not installed (apt-get install poppler-utils)")
+        request = ["joint", "-m", "1,11", "-a", "2.31e-5", "--name", "アルミ押出形材",
+                   "-l", "3600", "-r", "-20:80", "-x", "25/50", "-e", "2", "-i", "0,20,80",
+                   "-w", "4"]
+        with tempfile.TemporaryDirectory() as scratch:
+            pdf = os.path.join(scratch, "joint.pdf")
+            with open(pdf, "wb") as file:
+                done = subprocess.run([PROGRAM, *request, "-f", "pdf"], stdout=file,
+                                      stderr=subprocess.PIPE, timeout=120, env=ENVIRONMENT)
+            # The filter's status 3: no face serves (none installed, or one without
+            # the characters).
+            if done.returncode == 1 and b"thermexp-pdf ended with status 3" in done.stderr:
+                self.skipTest("no Japanese face: " + done.stderr.decode("utf-8", "replace"))
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            with open(pdf, "rb") as file:
+                self.assertEqual(file.read(5), b"%PDF-")
+            info = subprocess.run(["pdfinfo", pdf], capture_output=True, check=True,
+                                  timeout=60).stdout.decode("utf-8", "replace")
+            self.assertIn("Pages:           3", info)
+            text = subprocess.run(["pdftotext", "-layout", "-enc", "UTF-8", pdf, "-"],
+                                  capture_output=True, check=True,
+                                  timeout=60).stdout.decode("utf-8")
+        pages = text.split("\f")[:-1]
+        self.assertEqual(len(pages), 3)
+        # Each page reads as its material's report, record for record (pdftotext drops
+        # blanks, so runs of them count as one), the empty record between two left out.
+        status, report, _ = run(*request)
+        self.assertEqual(status, 0)
+        title = "***** 目地幅の計算 *****"
+        reports = [title + part for part in report.decode("cp932").split(title)[1:]]
+        self.assertEqual(len(reports), 3)
+
+        def words(page):
+            return [" ".join(line.split()) for line in page.splitlines() if line.strip()]
+        for page, expected in zip(pages, reports):
+            self.assertEqual(words(page), words(expected))
+        self.assertIn("アルミ押出形材", pages[2])
+        self.assertIn("閉塞", pages[1])
+
+
 class Refusals(unittest.TestCase):
     BASE = ["-m", "11", "-l", "3600", "-r", "-20:80", "-x", "20"]
     CASES = [
@@ -351,4 +402,10 @@ if __name__ == "__main__":
         sys.exit(0)
     PROGRAM = sys.argv.pop(1)
     result = unittest.main(verbosity=1, exit=False).result
-    sys.exit(0 if result.wasSuccessful() else 1)
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # A case that could not run here (the pdf without its tools) shows as skipped,
+    # status 77 (ctest's SKIP_RETURN_CODE), with its reason.
+    for case, reason in result.skipped:
+        print(f"SKIPPED: {case.id()}: {reason}")
+    sys.exit(77 if result.skipped else 0)
