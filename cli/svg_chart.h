@@ -1,6 +1,7 @@
 // The chart format: the table drawn as one self-contained SVG 1.1 document, the
 // elongation against the maximum temperature, one line for each material. Its
 // scales are fixed before the first point, so that the points stream row by row.
+// The joint's chart is drawn by the same writer, with its own titles and lines.
 #pragma once
 
 #include <cstddef>

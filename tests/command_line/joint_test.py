@@ -264,6 +264,16 @@ class Chart(unittest.TestCase):
                     self.assertEqual((float(level.get("x1")), float(level.get("x2"))),
                                      (left, left + width))
                     values.append(float(material_rows[0]["width_mm"]))
+                # The levels' labels: each its W, none touching another.
+                labels = [text for text in root.iter(SVG + "text")
+                          if text.get("class") == "width-label"]
+                self.assertLessEqual(len(labels), len(levels))
+                self.assertTrue(labels)
+                widths = {"W = " + material_rows[0]["width_mm"] for material_rows in by_material}
+                self.assertLessEqual({label.text for label in labels}, widths)
+                heights = sorted(float(label.get("y")) for label in labels)
+                for above, below in zip(heights, heights[1:]):
+                    self.assertGreaterEqual(below - above, 13)
                 temperatures = [float(row["install_temperature_c"]) for row in rows]
                 self.assertLessEqual(x_min, min(temperatures))
                 self.assertGreaterEqual(x_max, max(temperatures))
