@@ -11,6 +11,7 @@
 #include "calc/report.h"
 #include "calc/screen.h"
 #include "cli/decimal.h"
+#include "cli/joint_chart.h"
 #include "cli/option_values.h"
 #include "cli/own_material.h"
 #include "cli/pdf_output.h"
@@ -482,9 +483,14 @@ void runJointCommand(int argc, char* argv[], textio::Platform& raw, const calc::
     textio::endProcessOn(raw, 0);
   }
   // Every figure first: a result beyond single precision ends the run with nothing
-  // of the table written.
-  CheckingWriter check;
-  writeJointTable(texts, request, check);
+  // of the table written. The chart's frame is made of them.
+  std::optional<ChartFrame> frame;
+  if (request.format == Format::Svg) {
+    frame = jointChartFrame(texts, request);
+  } else {
+    CheckingWriter check;
+    writeJointTable(texts, request, check);
+  }
   if (request.format == Format::Report) {
     JointConsoleWriter writer(texts, request);
     writeJointTable(texts, request, writer);
@@ -493,6 +499,9 @@ void runJointCommand(int argc, char* argv[], textio::Platform& raw, const calc::
   auto out = std::make_unique<RawOutput>(raw);
   if (request.format == Format::Pdf) {
     JointPdfWriter writer(raw, *out, texts, request);
+    writeJointTable(texts, request, writer);
+  } else if (frame) {
+    JointSvgWriter writer(*out, *frame, request);
     writeJointTable(texts, request, writer);
   } else if (request.format == Format::Csv) {
     JointCsvWriter writer(*out, request);

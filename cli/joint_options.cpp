@@ -40,8 +40,11 @@ const std::string_view jointHelpText =
     "  -b, --base-temperature=TREF  the temperature at which the drawing's width\n"
     "                               holds, inside the design range (default 20)\n"
     "  -f, --format=FORMAT          report (the default, Shift-JIS), csv or json\n"
-    "                               (UTF-8), or pdf (the reports, one a page; not to\n"
-    "                               a terminal)\n"
+    "                               (UTF-8), svg (a chart: W(T), and with -w the gap\n"
+    "                               to set, against T, a line of each a material,\n"
+    "                               W a level line; at most 10000 points a material)\n"
+    "                               or pdf (the reports, one a page; not to a\n"
+    "                               terminal)\n"
     "  -h, --help                   show this help and exit\n"
     "\n"
     "Movement: d = the elongation of L from TLOW to THIGH. Width: W = d * 100 /\n"
@@ -184,10 +187,10 @@ std::string jointRefusal(JointRequest& request, const GivenJointOptions& given) 
     return outsideRange("base-temperature",
                         given.baseTemperature ? std::string_view(given.baseTemperatureText) : "20",
                         rangeText);
-  if (request.format == Format::Svg)
-    return "the joint has no chart yet (give -f report, csv, json or pdf)";
   const std::uint64_t points = request.installCount();
   if (request.materialCount() > maxRows / points) return tooManyRows();
+  if (request.format == Format::Svg && points > maxChartPoints)
+    return "the chart would have more than 10000 points per material";
   if (request.format == Format::Pdf && request.materialCount() > maxPdfReports)
     return "the PDF would have more than 10000 reports";
   if (request.format == Format::Report || request.format == Format::Pdf)

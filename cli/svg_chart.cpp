@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -48,6 +49,9 @@ constexpr std::string_view markerShapeElements[markerShapes] = {
     "<path d=\"M0.5,1.5 L9.5,1.5 L5,9.5 Z\""};
 constexpr std::size_t styles = std::size(colours) * std::size(dashes);
 static_assert(std::size(dashes) == markerShapes);
+
+// The samples of the kinds of line in the legend.
+constexpr std::string_view kindColour = "#666666";
 
 constexpr std::string_view fontFamilies =
     "'IPAexGothic', 'IPAGothic', 'Noto Sans CJK JP', 'Source Han Sans JP', 'VL Gothic', "
@@ -435,20 +439,25 @@ SvgWriter::SvgWriter(RawOutput& out, const ChartFrame& frame)
   // The body first, for the size of the drawing that must hold it.
   std::string body;
   double right = 0;  // of the widest text
-  // The caption: the reference temperature and length.
-  const std::string caption = fromUtf8(u8"基準温度 reference temperature ") +
-                              numberText(frame_.baseTemperature) +
-                              fromUtf8(u8" ℃, 基準長さ reference length ") +
-                              numberText(frame_.baseLength) + " mm";
+  // The caption: the reference temperature and length, or the frame's own.
+  const std::string caption =
+      !frame_.caption.empty()
+          ? frame_.caption
+          : fromUtf8(u8"基準温度 reference temperature ") + numberText(frame_.baseTemperature) +
+                fromUtf8(u8" ℃, 基準長さ reference length ") + numberText(frame_.baseLength) +
+                " mm";
   body += "<text x=\"" + pixels(plotLeft_) + "\" y=\"" + pixels(plotTop - 25) + "\">" + caption +
           "</text>\n";
   right = std::max(right, plotLeft_ + widthOf(caption));
   appendAxes(body, xLabels, yLabels);
+  appendLevels(body);
   right = std::max(right, appendLegend(body, legendLeft));
   const double width = std::max(leastWidth, std::ceil(right + margin));
-  const double height =
-      std::max(leastHeight, legendTop + static_cast<double>(frame_.lines.size()) * legendStep +
-                                legendStep / 2 + margin);
+  // The kinds of line after the materials, an empty entry between.
+  const std::size_t entries =
+      frame_.lines.size() + (frame_.kinds.empty() ? 0 : frame_.kinds.size() + 1);
+  const double height = std::max(
+      leastHeight, legendTop + static_cast<double>(entries) * legendStep + legendStep / 2 + margin);
   out_.append(documentHead(width, height));
   out_.append(body);
 }
@@ -462,6 +471,8 @@ double SvgWriter::yOf(double elongation) const {
 }
 
 bool SvgWriter::markers() const { return frame_.pointsPerLine <= mostPointsWithMarkers; }
+
+bool SvgWriter::anyMarkers() const { return markers() || !frame_.kinds.empty(); }
 
 void SvgWriter::appendAxes(std::string& body, const std::vector<std::string>& xLabels,
                            const std::vector<std::string>& yLabels) const {
@@ -513,16 +524,19 @@ void SvgWriter::appendAxes(std::string& body, const std::vector<std::string>& xL
     body += "<line class=\"zero\" x1=\"" + pixels(plotLeft) + "\" y1=\"" + pixels(yOf(0)) +
             "\" x2=\"" + pixels(plotRight) + "\" y2=\"" + pixels(yOf(0)) +
             "\" stroke=\"#999999\"/>\n";
+  const std::string xTitle =
+      frame_.xTitle.empty() ? fromUtf8(u8"最高温度 max. temperature (℃)") : frame_.xTitle;
+  const std::string yTitle =
+      frame_.yTitle.empty() ? fromUtf8(u8"伸び量 elongation (mm)") : frame_.yTitle;
   body += "<text x=\"" + pixels(plotLeft + plotWidth / 2) + "\" y=\"" + pixels(plotBottom + 48) +
-          "\" text-anchor=\"middle\">" + fromUtf8(u8"最高温度 max. temperature (℃)") + "</text>\n";
+          "\" text-anchor=\"middle\">" + xTitle + "</text>\n";
   body += "<text transform=\"translate(" + pixels(24) + " " + pixels(plotTop + plotHeight / 2) +
-          ") rotate(-90)\" text-anchor=\"middle\">" + fromUtf8(u8"伸び量 elongation (mm)") +
-          "</text>\n";
+          ") rotate(-90)\" text-anchor=\"middle\">" + yTitle + "</text>\n";
 }
 
 double SvgWriter::appendLegend(std::string& body, double legendLeft) const {
   const std::size_t lines = frame_.lines.size();
-  const bool withMarkers = markers();
+  const bool withMarkers = anyMarkers();
   const bool pointsOnly = frame_.pointsPerLine == 1;
   // The legend: a heading with the coefficients' unit, then for each line its number,
   // its name as the report shows it and its coefficient as the catalogue shows it,
@@ -536,6 +550,9 @@ double SvgWriter::appendLegend(std::string& body, double legendLeft) const {
   auto entryText = [](const Material& material) {
     return keyLabel(material.key) + " " + material.name + " " + material.coefficientText;
   };
+  std::vector<const ChartLevel*> levelOf(lines, nullptr);
+  for (const ChartLevel& level : frame_.levels)
+    if (level.line < lines) levelOf[level.line] = &level;
   for (std::size_t line = 0; line < lines; ++line) {
     const Material& entry = frame_.materials[line];
     const LineStyle style = lineStyle(line);
@@ -546,7 +563,9 @@ double SvgWriter::appendLegend(std::string& body, double legendLeft) const {
             pixels(legendLeft + legendSample) + "," + pixels(y) + "\" fill=\"none\" stroke=\"";
     body += pointsOnly ? std::string("none") : std::string(style.colour);
     body += "\" stroke-width=\"2\"";
-    if (!style.dash.empty()) body += " stroke-dasharray=\"" + std::string(style.dash) + "\"";
+    // With kinds of line, the dashes are the kinds': a material's sample is solid.
+    if (!style.dash.empty() && frame_.kinds.empty())
+      body += " stroke-dasharray=\"" + std::string(style.dash) + "\"";
     if (withMarkers) body += " marker-mid=\"url(#marker" + std::to_string(line % styles) + ")\"";
     body += "/><text x=\"" + pixels(textLeft) + "\" y=\"" + pixels(y + fontSize / 3) +
             "\" xml:space=\"preserve\">" + keyLabel(entry.key) + " <tspan class=\"name\">";
@@ -554,6 +573,11 @@ double SvgWriter::appendLegend(std::string& body, double legendLeft) const {
     body += "</tspan> ";
     body += entry.coefficientText;
     double entryRight = textLeft + widthOf(entryText(entry));
+    if (levelOf[line] != nullptr) {
+      body += "<tspan class=\"level\" dx=\"" + pixels(fontSize) + "\">" +
+              escaped(levelOf[line]->label) + "</tspan>";
+      entryRight += fontSize + widthOf(levelOf[line]->label);
+    }
     // The materials of the lines that lie on this one, an em after its text, where
     // the text ends as drawn in whatever font.
     if (!coinciding[line].empty()) {
@@ -568,7 +592,46 @@ double SvgWriter::appendLegend(std::string& body, double legendLeft) const {
     body += "</g>\n";
     right = std::max(right, entryRight);
   }
+  // The kinds of line, in grey, after an empty entry.
+  for (std::size_t kind = 0; kind < frame_.kinds.size(); ++kind) {
+    const ChartLineKind& entry = frame_.kinds[kind];
+    const double y = legendTop + static_cast<double>(lines + kind + 2) * legendStep;
+    body += "<g class=\"legend-kind\" data-kind=\"" + std::string(entry.name) + "\">";
+    body += "<path d=\"M" + pixels(legendLeft) + "," + pixels(y) + " L" +
+            pixels(legendLeft + legendSample) + "," + pixels(y) +
+            "\" fill=\"none\" stroke=\"" + std::string(kindColour) + "\" stroke-width=\"2\"";
+    if (!entry.dash.empty()) body += " stroke-dasharray=\"" + std::string(entry.dash) + "\"";
+    body += "/><text x=\"" + pixels(textLeft) + "\" y=\"" + pixels(y + fontSize / 3) + "\">" +
+            escaped(entry.text) + "</text></g>\n";
+    right = std::max(right, textLeft + widthOf(entry.text));
+  }
   return right;
+}
+
+void SvgWriter::appendLevels(std::string& body) const {
+  // A label keeps a line of text's height from each label shown before it.
+  std::set<double> shown;
+  const double clearance = 1.2 * fontSize;
+  for (const ChartLevel& level : frame_.levels) {
+    const ChartLineKind& kind = frame_.kinds[level.kind];
+    const LineStyle style = lineStyle(level.line);
+    const double y = yOf(level.value);
+    body += "<line class=\"" + std::string(kind.name) + "\" data-material=\"" +
+            keyLabel(frame_.lines[level.line].material) + "\" data-value=\"" +
+            numberText(level.value) + "\" x1=\"" + pixels(plotLeft_) + "\" y1=\"" + pixels(y) +
+            "\" x2=\"" + pixels(plotRight) + "\" y2=\"" + pixels(y) + "\" stroke=\"" +
+            std::string(style.colour) + "\" stroke-width=\"2\"";
+    if (!kind.dash.empty()) body += " stroke-dasharray=\"" + std::string(kind.dash) + "\"";
+    body += "/>\n";
+    const double labelY = y - 4;
+    const auto next = shown.lower_bound(labelY - clearance);
+    if (next != shown.end() && *next < labelY + clearance) continue;
+    shown.insert(labelY);
+    // Clear of a marker at the plot area's right edge.
+    body += "<text class=\"" + std::string(kind.name) + "-label\" x=\"" + pixels(plotRight - 10) +
+            "\" y=\"" + pixels(labelY) + "\" text-anchor=\"end\" fill=\"" +
+            std::string(style.colour) + "\">" + escaped(level.label) + "</text>\n";
+  }
 }
 
 std::string SvgWriter::documentHead(double width, double height) const {
@@ -579,12 +642,13 @@ std::string SvgWriter::documentHead(double width, double height) const {
           "\" height=\"" + pixels(height) + "\" viewBox=\"0 0 " + pixels(width) + " " +
           pixels(height) + "\" font-family=\"" + std::string(fontFamilies) + "\" font-size=\"" +
           pixels(fontSize) + "\">\n";
-  head += "<title>thermexp</title>\n";
+  head += "<title>" + escaped(frame_.title.empty() ? std::string("thermexp") : frame_.title) +
+          "</title>\n";
   head += "<rect x=\"0\" y=\"0\" width=\"" + pixels(width) + "\" height=\"" + pixels(height) +
           "\" fill=\"#FFFFFF\"/>\n";
   // Markers where the lines are short enough to show them: one for each style used,
   // its shape and colour the line's.
-  if (markers()) {
+  if (anyMarkers()) {
     head += "<defs>\n";
     for (std::size_t kind = 0; kind < std::min(lines, styles); ++kind) {
       const LineStyle style = lineStyle(kind);
@@ -599,29 +663,42 @@ std::string SvgWriter::documentHead(double width, double height) const {
   return head;
 }
 
-void SvgWriter::point(double x, double y) {
+std::string SvgWriter::polylineHead(std::string_view className, std::size_t line,
+                                    std::int32_t key, std::string_view dash) const {
+  const LineStyle style = lineStyle(line);
+  std::string start = "<polyline";
+  if (!className.empty()) start += " class=\"" + std::string(className) + "\"";
+  start += " data-material=\"" + keyLabel(key) +
+           "\" fill=\"none\" stroke=\"" + std::string(style.colour) + "\" stroke-width=\"2\"";
+  if (!dash.empty()) start += " stroke-dasharray=\"" + std::string(dash) + "\"";
+  // A marker at each point where the lines are short enough, else at the ends of a
+  // chart with kinds of line, where the markers tell its materials apart.
+  if (anyMarkers()) {
+    const std::string marker = "url(#marker" + std::to_string(line % styles) + ")";
+    start += " marker-start=\"" + marker + "\"";
+    if (markers()) start += " marker-mid=\"" + marker + "\"";
+    start += " marker-end=\"" + marker + "\"";
+  }
+  start += " points=\"";
+  return start;
+}
+
+std::string SvgWriter::polylineStart(std::size_t line, std::size_t kind) const {
+  return polylineHead(frame_.kinds[kind].name, line, frame_.lines[line].material,
+                      frame_.kinds[kind].dash);
+}
+
+std::string SvgWriter::pointText(double temperature, double value, bool first) const {
   char text[64];
-  int length = std::snprintf(text, sizeof text, pointsInLine_ == 0 ? "%.2f,%.2f" : " %.2f,%.2f", x, y);
-  out_.append(std::string_view(text, static_cast<std::size_t>(length)));
+  const int length = std::snprintf(text, sizeof text, first ? "%.2f,%.2f" : " %.2f,%.2f",
+                                   xOf(temperature), yOf(value));
+  return std::string(text, static_cast<std::size_t>(length));
 }
 
 void SvgWriter::row(const Material& material, const calc::ExpansionConditions& conditions,
                     const calc::ExpansionResults& results) {
-  if (pointsInLine_ == 0) {
-    const LineStyle style = lineStyle(line_);
-    std::string start = "<polyline data-material=\"" + keyLabel(material.key) +
-                        "\" fill=\"none\" stroke=\"" + std::string(style.colour) +
-                        "\" stroke-width=\"2\"";
-    if (!style.dash.empty()) start += " stroke-dasharray=\"" + std::string(style.dash) + "\"";
-    if (markers()) {
-      const std::string marker = "url(#marker" + std::to_string(line_ % styles) + ")";
-      start += " marker-start=\"" + marker + "\" marker-mid=\"" + marker + "\" marker-end=\"" +
-               marker + "\"";
-    }
-    start += " points=\"";
-    out_.append(start);
-  }
-  point(xOf(conditions.maxTemperature), yOf(results.elongation));
+  if (pointsInLine_ == 0) out_.append(polylineHead({}, line_, material.key, lineStyle(line_).dash));
+  out_.append(pointText(conditions.maxTemperature, results.elongation, pointsInLine_ == 0));
   if (++pointsInLine_ == frame_.pointsPerLine) {
     out_.append("\"/>\n");
     pointsInLine_ = 0;

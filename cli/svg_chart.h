@@ -1,6 +1,7 @@
 // The chart format: the table drawn as one self-contained SVG 1.1 document, the
 // elongation against the maximum temperature, one line for each material. Its
 // scales are fixed before the first point, so that the points stream row by row.
+// The joint's chart is drawn by the same writer, with its own titles and lines.
 #pragma once
 
 #include <cstddef>
@@ -82,6 +83,24 @@ std::vector<std::vector<std::int32_t>> coincidingLines(const std::vector<ChartLi
 // first, second ... of one's own.
 std::string keyLabel(std::int32_t key);
 
+// A kind of line in a chart of more than one line a material (the joint's): its
+// class in the document, its dash, and its text in the legend.
+struct ChartLineKind {
+  std::string_view name;
+  std::string_view dash;
+  std::string text;
+};
+
+// A level line across the plot area at value, in the colour of line's material, of
+// the kind given; its label stands at its right end, where it keeps clear of the
+// labels before it, and in the material's legend entry.
+struct ChartLevel {
+  std::size_t line = 0;
+  std::size_t kind = 0;
+  float value = 0;
+  std::string label;
+};
+
 // What the chart needs to know before its first point.
 struct ChartFrame {
   float baseTemperature = 0;
@@ -92,6 +111,14 @@ struct ChartFrame {
   std::uint64_t pointsPerLine = 0;
   std::vector<ChartLine> lines;  // in order
   std::vector<Material> materials;  // of each line
+  // The joint's chart sets these; left empty, the calculator's own: its title, its
+  // caption of the reference temperature and length, its axes' titles.
+  std::string title, caption, xTitle, yTitle;
+  // With kinds, each material's lines are drawn in its colour and marker, their dashes
+  // telling the kinds apart (listed in the legend after the materials), and each
+  // line shows its marker at its ends however many points it has.
+  std::vector<ChartLineKind> kinds;
+  std::vector<ChartLevel> levels;  // at most one for each line
 };
 
 class SvgWriter final : public TableWriter {
@@ -102,12 +129,28 @@ class SvgWriter final : public TableWriter {
            const calc::ExpansionResults& results) override;
   void finish() override;
 
+  // The lines of a chart with kinds, written by its caller through output(): the
+  // start of the polyline of a kind for line (the frame's index), and a point at a
+  // temperature and a value (first: the line's first).
+  std::string polylineStart(std::size_t line, std::size_t kind) const;
+  std::string pointText(double temperature, double value, bool first) const;
+  RawOutput& output() { return out_; }
+
  private:
   // Where a temperature and an elongation stand in the drawing, in pixels.
   double xOf(double temperature) const;
   double yOf(double elongation) const;
   // Whether the lines are short enough to show a marker at each point.
   bool markers() const;
+  // Whether the document needs its markers: at each point, or at the ends of the
+  // lines of a chart with kinds.
+  bool anyMarkers() const;
+  // The start of a polyline up to its points, in line's colour and marker, for the
+  // material of key, of the class given (none where empty) and the dash given.
+  std::string polylineHead(std::string_view className, std::size_t line, std::int32_t key,
+                           std::string_view dash) const;
+  // The level lines and their labels.
+  void appendLevels(std::string& body) const;
   // The grid, the plot area, the ticks and their labels, and the axes' titles.
   void appendAxes(std::string& body, const std::vector<std::string>& xLabels,
                   const std::vector<std::string>& yLabels) const;
@@ -115,7 +158,6 @@ class SvgWriter final : public TableWriter {
   double appendLegend(std::string& body, double legendLeft) const;
   // The document's start, its background and the markers, for a drawing of this size.
   std::string documentHead(double width, double height) const;
-  void point(double x, double y);
 
   RawOutput& out_;
   ChartFrame frame_;

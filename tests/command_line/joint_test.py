@@ -1,8 +1,9 @@
 """thermexp joint as a script sees it: every figure of random requests against its
 formula in exact fractions over the calculator's own elongations (each from the
 calculator's csv for the same temperatures) and the inputs, rounded once to single
-precision; the json against the csv; the worked example's figures; the refusals,
-each with its two lines, status 2 and nothing on standard output.
+precision; the json and the chart against the csv; -f pdf read back by pdftotext (where
+poppler-utils is installed), a page a material; the worked example's figures; the
+refusals, each with its two lines, status 2 and nothing on standard output.
 
 Usage: python3 joint_test.py PROGRAM [CLASS.CASE ...]
        python3 joint_test.py --list   (the cases, CLASS.CASE a line)
@@ -10,11 +11,15 @@ Usage: python3 joint_test.py PROGRAM [CLASS.CASE ...]
 import csv
 import io
 import json
+import os
 import random
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 from fractions import Fraction
 
 PROGRAM = None
@@ -182,6 +187,174 @@ class WorkedExample(unittest.TestCase):
                          ["install_temperature_c"], "30")
 
 
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+class Chart(unittest.TestCase):
+    """-f svg against the csv of the same request: a W(Ti) line per material, a G(Ti)
+    line with -w, W as a level line, each point where the plot area's mapping puts the
+    csv's value, and axes that hold every value."""
+    REQUESTS = [
+        ["-m", "11", "-l", "3600", "-r", "-20:80", "-x", "20"],
+        ["-m", "1,11", "-a", "2.31e-5", "--name", "alu", "-l", "3600", "-r", "-20:80",
+         "-x", "25/50", "-e", "2", "-w", "4", "-b", "10"],
+        # Out of order, one temperature, the gaps below zero (closed).
+        ["-m", "7", "-l", "10000", "-r", "-10:60", "-x", "12.5", "-i", "40,-10,60,0",
+         "-w", "1"],
+        ["-m", "2", "-l", "500", "-r", "0:40", "-x", "25", "-i", "25", "-w", "3"],
+        # Every line on the others: no length, so every width is the tolerance.
+        ["-m", "1,6", "-l", "0", "-r", "-5:5", "-x", "25", "-e", "3"],
+        # More than 50 points: markers at the lines' ends only.
+        ["-m", "3,4", "-l", "2000", "-r", "-20:80", "-x", "25", "-i", "-20:80:1"],
+    ]
+
+    @staticmethod
+    def points(element):
+        return [tuple(map(float, pair.split(","))) for pair in element.get("points").split()]
+
+    def test_lines_levels_and_axes_hold_the_csvs_values(self):
+        for request in self.REQUESTS:
+            with self.subTest(request):
+                rows = rows_of("joint", *request, "-f", "csv")
+                status, out, err = run("joint", *request, "-f", "svg")
+                self.assertEqual((status, err), (0, b""))
+                root = ElementTree.fromstring(out)
+                self.assertEqual(root.find(SVG + "title").text, "thermexp joint")
+                area = next(rect for rect in root.iter(SVG + "rect")
+                            if rect.get("class") == "plot-area")
+                left, top = float(area.get("x")), float(area.get("y"))
+                width, height = float(area.get("width")), float(area.get("height"))
+                x_min, x_max = float(area.get("data-x-min")), float(area.get("data-x-max"))
+                y_min, y_max = float(area.get("data-y-min")), float(area.get("data-y-max"))
+
+                def place(temperature, value):
+                    return (left + (float(temperature) - x_min) / (x_max - x_min) * width,
+                            top + height - (float(value) - y_min) / (y_max - y_min) * height)
+
+                materials = list(dict.fromkeys(
+                    (row["material"] or "a") + row["name"] for row in rows))
+                by_material = [[row for row in rows if (row["material"] or "a") + row["name"]
+                                == material] for material in materials]
+                with_width = "-w" in request
+                lines = {kind: [line for line in root.iter(SVG + "polyline")
+                                if line.get("class") == kind]
+                         for kind in ("install-width", "set-gap")}
+                self.assertEqual(len(lines["install-width"]), len(materials))
+                self.assertEqual(len(lines["set-gap"]), len(materials) if with_width else 0)
+                levels = [line for line in root.iter(SVG + "line") if line.get("class") == "width"]
+                self.assertEqual(len(levels), len(materials))
+                values = []
+                for index, material_rows in enumerate(by_material):
+                    kinds = [("install-width", "install_width_mm")]
+                    if with_width:
+                        kinds.append(("set-gap", "set_gap_mm"))
+                    for kind, column in kinds:
+                        drawn = self.points(lines[kind][index])
+                        self.assertEqual(len(drawn), len(material_rows), kind)
+                        for (x, y), row in zip(drawn, material_rows):
+                            expected = place(row["install_temperature_c"], row[column])
+                            self.assertAlmostEqual(x, expected[0], delta=0.006)
+                            self.assertAlmostEqual(y, expected[1], delta=0.006)
+                            values.append(float(row[column]))
+                    level = levels[index]
+                    self.assertEqual(level.get("data-value"), material_rows[0]["width_mm"])
+                    self.assertAlmostEqual(float(level.get("y1")),
+                                           place(x_min, material_rows[0]["width_mm"])[1],
+                                           delta=0.006)
+                    self.assertEqual((float(level.get("x1")), float(level.get("x2"))),
+                                     (left, left + width))
+                    values.append(float(material_rows[0]["width_mm"]))
+                # The levels' labels: each its W, none touching another.
+                labels = [text for text in root.iter(SVG + "text")
+                          if text.get("class") == "width-label"]
+                self.assertLessEqual(len(labels), len(levels))
+                self.assertTrue(labels)
+                widths = {"W = " + material_rows[0]["width_mm"] for material_rows in by_material}
+                self.assertLessEqual({label.text for label in labels}, widths)
+                heights = sorted(float(label.get("y")) for label in labels)
+                for above, below in zip(heights, heights[1:]):
+                    self.assertGreaterEqual(below - above, 13)
+                temperatures = [float(row["install_temperature_c"]) for row in rows]
+                self.assertLessEqual(x_min, min(temperatures))
+                self.assertGreaterEqual(x_max, max(temperatures))
+                self.assertLessEqual(y_min, min(values))
+                self.assertGreaterEqual(y_max, max(values))
+                # Each material's legend entry with its W, then the kinds of line.
+                entries = [g for g in root.iter(SVG + "g") if g.get("class") == "legend"]
+                self.assertEqual(len(entries), len(materials))
+                for entry, material_rows in zip(entries, by_material):
+                    level_text = "".join(span.text for span in entry.iter(SVG + "tspan")
+                                         if span.get("class") == "level")
+                    self.assertEqual(level_text, "W = " + material_rows[0]["width_mm"])
+                kinds = [g.get("data-kind") for g in root.iter(SVG + "g")
+                         if g.get("class") == "legend-kind"]
+                self.assertEqual(kinds, ["install-width"] + (["set-gap"] if with_width else [])
+                                 + ["width"])
+                # Every line marks its ends; at each point where it has 50 or fewer.
+                for line in lines["install-width"] + lines["set-gap"]:
+                    self.assertTrue(line.get("marker-start") and line.get("marker-end"))
+                    self.assertEqual(line.get("marker-mid") is not None,
+                                     len(by_material[0]) <= 50)
+
+    def test_the_point_limit(self):
+        base = ["joint", "-m", "1", "-l", "1000", "-r", "0:10", "-x", "25", "-f", "svg"]
+        status, out, err = run(*base, "-i", "0.001:10:0.001")
+        self.assertEqual((status, err), (0, b""))
+        (line,) = [line for line in ElementTree.fromstring(out).iter(SVG + "polyline")]
+        self.assertEqual(len(self.points(line)), 10000)
+        status, out, err = run(*base, "-i", "0:10:0.001")
+        self.assertEqual((status, out), (2, b""))
+        self.assertEqual(err.decode().splitlines()[0],
+                         "thermexp: the chart would have more than 10000 points per material")
+
+
+class Pdf(unittest.TestCase):
+    def test_a_page_a_material_reading_as_its_report(self):
+        if not os.access(os.path.join(os.path.dirname(PROGRAM), "thermexp-pdf"), os.X_OK):
+            self.skipTest("thermexp-pdf is not built beside the program (cairo or fontconfig "
+                          "missing)")
+        for tool in ("pdftotext", "pdfinfo"):
+            if not shutil.which(tool):
+                self.skipTest(tool + " is not installed (apt-get install poppler-utils)")
+        request = ["joint", "-m", "1,11", "-a", "2.31e-5", "--name", "アルミ押出形材",
+                   "-l", "3600", "-r", "-20:80", "-x", "25/50", "-e", "2", "-i", "0,20,80",
+                   "-w", "4"]
+        with tempfile.TemporaryDirectory() as scratch:
+            pdf = os.path.join(scratch, "joint.pdf")
+            with open(pdf, "wb") as file:
+                done = subprocess.run([PROGRAM, *request, "-f", "pdf"], stdout=file,
+                                      stderr=subprocess.PIPE, timeout=120, env=ENVIRONMENT)
+            # The filter's status 3: no face serves (none installed, or one without
+            # the characters).
+            if done.returncode == 1 and b"thermexp-pdf ended with status 3" in done.stderr:
+                self.skipTest("no Japanese face: " + done.stderr.decode("utf-8", "replace"))
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            with open(pdf, "rb") as file:
+                self.assertEqual(file.read(5), b"%PDF-")
+            info = subprocess.run(["pdfinfo", pdf], capture_output=True, check=True,
+                                  timeout=60).stdout.decode("utf-8", "replace")
+            self.assertIn("Pages:           3", info)
+            text = subprocess.run(["pdftotext", "-layout", "-enc", "UTF-8", pdf, "-"],
+                                  capture_output=True, check=True,
+                                  timeout=60).stdout.decode("utf-8")
+        pages = text.split("\f")[:-1]
+        self.assertEqual(len(pages), 3)
+        # Each page reads as its material's report, record for record (pdftotext drops
+        # blanks, so runs of them count as one), the empty record between two left out.
+        status, report, _ = run(*request)
+        self.assertEqual(status, 0)
+        title = "***** 目地幅の計算 *****"
+        reports = [title + part for part in report.decode("cp932").split(title)[1:]]
+        self.assertEqual(len(reports), 3)
+
+        def words(page):
+            return [" ".join(line.split()) for line in page.splitlines() if line.strip()]
+        for page, expected in zip(pages, reports):
+            self.assertEqual(words(page), words(expected))
+        self.assertIn("アルミ押出形材", pages[2])
+        self.assertIn("閉塞", pages[1])
+
+
 class Refusals(unittest.TestCase):
     BASE = ["-m", "11", "-l", "3600", "-r", "-20:80", "-x", "20"]
     CASES = [
@@ -208,7 +381,9 @@ class Refusals(unittest.TestCase):
         (["-b", "10"], "--base-temperature (-b) needs --joint-width (-w)"),
         (["-t", "80"], "invalid option -- 't'"),
         (["-f", "text"], "invalid format 'text' (choose report, csv, json, svg or pdf)"),
-        (["-f", "svg"], "the joint has no chart yet (give -f report, csv, json or pdf)"),
+        # The chart's point limit, as the calculator's: 10001 installation temperatures.
+        (["-i", "-20:80:0.01", "-f", "svg"],
+         "the chart would have more than 10000 points per material"),
     ]
 
     def test_each_refusal_has_its_message_and_status_2(self):
@@ -237,4 +412,10 @@ if __name__ == "__main__":
         sys.exit(0)
     PROGRAM = sys.argv.pop(1)
     result = unittest.main(verbosity=1, exit=False).result
-    sys.exit(0 if result.wasSuccessful() else 1)
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # A case that could not run here (the pdf without its tools) shows as skipped,
+    # status 77 (ctest's SKIP_RETURN_CODE), with its reason.
+    for case, reason in result.skipped:
+        print(f"SKIPPED: {case.id()}: {reason}")
+    sys.exit(77 if result.skipped else 0)

@@ -8,7 +8,8 @@
 // not negative and never -0; the low temperature below the high one; the
 // capabilities above 0, the compression's at most 100; every installation
 // temperature, and the reference temperature with a width, inside the range; at most
-// 10000000 rows; a format of a calculation other than the chart); a
+// 10000000 rows; a format of a calculation, the chart's at most 10000 points a
+// material); a
 // refusal is one line of printable text, and the run ends with status 2, nothing on
 // standard output and exactly "thermexp: MESSAGE" and "Try 'thermexp joint --help'
 // for more information." on standard error. A csv request of at most 200 rows is
@@ -110,7 +111,8 @@ void checkRequest(const JointRequest& request) {
   }
   const std::uint64_t points = request.installCount();
   FUZZ_CHECK(points > 0 && request.materialCount() * points <= cli::maxRows, "rows");
-  FUZZ_CHECK(request.format != Format::Svg && request.format != Format::Text, "format");
+  FUZZ_CHECK(request.format != Format::Text, "format");
+  FUZZ_CHECK(request.format != Format::Svg || points <= cli::maxChartPoints, "chart points");
   if (request.materialCount() * points > largestRunRows) return;
   for (float temperature : installTemperaturesOf(request))
     FUZZ_CHECK(temperature >= request.lowTemperature && temperature <= request.highTemperature,
