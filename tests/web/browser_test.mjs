@@ -1043,7 +1043,7 @@ test("the joint's page gives the native program's table, report and answer", asy
   }
   // The downloads are the native program's bytes, named from the request.
   await typeJointRequest(jointPage, jointWorkedExample);
-  for (const [button, format] of [["#download-csv", "csv"], ["#download-json", "json"]]) {
+  for (const [button, format] of [["#download-csv", "csv"], ["#download-json", "json"], ["#download-svg", "svg"]]) {
     const [download] = await Promise.all([jointPage.waitForEvent("download"), jointPage.click(button)]);
     assertSameBytes(readFileSync(await download.path()), native([...jointArgs(jointWorkedExample), "-f", format]).stdout,
                     `joint ${format}`);
