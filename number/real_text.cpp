@@ -255,10 +255,12 @@ void writeRealField(unsigned char* at, std::size_t blanks, float x, int width, i
   // A zero shown has no sign, and before the point a zero only where no decimal
   // follows.
   const bool negative = std::signbit(x) && shown != 0;
-  std::uint32_t whole = shown;
-  for (int i = 0; i < decimals; ++i) whole /= 10;
+  static constexpr std::uint32_t tens[] = {1,      10,      100,      1000,      10000,
+                                           100000, 1000000, 10000000, 100000000, 1000000000};
+  // shown is at most 10^7, so its whole part has at most eight digits.
+  const std::uint32_t whole = decimals < 8 ? shown / tens[decimals] : 0;
   std::size_t wholeDigits = 0;
-  for (std::uint32_t w = whole; w != 0; w /= 10) ++wholeDigits;
+  while (wholeDigits < 8 && whole >= tens[wholeDigits]) ++wholeDigits;
   if (wholeDigits == 0 && decimals == 0) wholeDigits = 1;
   const std::size_t length =
       (negative ? 1 : 0) + wholeDigits + 1 + static_cast<std::size_t>(decimals);
@@ -267,12 +269,25 @@ void writeRealField(unsigned char* at, std::size_t blanks, float x, int width, i
     std::memset(at + blanks, '*', room);
     return;
   }
-  std::memset(at, ' ', blanks + room - length);
+  unsigned char* const start = at + blanks + room - length;
+  for (unsigned char* c = at; c != start; ++c) *c = ' ';
   unsigned char* c = at + blanks + room;
-  for (int i = 0; i < decimals; ++i, shown /= 10) *--c = static_cast<unsigned char>('0' + shown % 10);
+  // The digits after the point, then those before it, from the last one on.
+  auto putDigits = [&](std::size_t count) {
+    for (; count >= 2; count -= 2, shown /= 100) {
+      const std::uint32_t pair = shown % 100;
+      c -= 2;
+      c[0] = static_cast<unsigned char>('0' + pair / 10);
+      c[1] = static_cast<unsigned char>('0' + pair % 10);
+    }
+    if (count == 1) {
+      *--c = static_cast<unsigned char>('0' + shown % 10);
+      shown /= 10;
+    }
+  };
+  putDigits(static_cast<std::size_t>(decimals));
   *--c = '.';
-  for (std::size_t i = 0; i < wholeDigits; ++i, shown /= 10)
-    *--c = static_cast<unsigned char>('0' + shown % 10);
+  putDigits(wholeDigits);
   if (negative) *--c = '-';
 }
 

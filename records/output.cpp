@@ -18,10 +18,14 @@ std::string printJobText;
 
 // One piece of collected output: where it ends in the collection, and for the bytes
 // of a record piece its channel and that channel's line state when it was collected.
+// A run of record pieces made while compiling is one piece that keeps their marks
+// (tables that last as long as the program), each mark then a piece of its own.
 struct Piece {
   std::size_t end;
   const RecordOwner* record;  // the owner's copy in owners, or none
   bool lineOpen;
+  const RecordPieceMark* marks = nullptr;
+  std::size_t markCount = 0;
 };
 
 // The owners of the collected record pieces, each kept once however many pieces it
@@ -68,7 +72,14 @@ void writePieces(int handle, const unsigned char* bytes, std::size_t length, con
     done += static_cast<std::size_t>(result.count);
     if (done == length) break;
     while (pieces[piece].end <= done) ++piece;
-    const Piece failed = pieces[piece];
+    Piece failed = pieces[piece];
+    if (failed.marks != nullptr) {
+      const std::size_t start = piece > 0 ? pieces[piece - 1].end : 0;
+      const RecordPieceMark* mark = failed.marks;
+      while (start + mark->end <= done) ++mark;
+      failed.end = start + mark->end;
+      failed.lineOpen = mark->lineOpen;
+    }
     const WriteOutcome outcome = outcomeOf(result);
     if (failed.record != nullptr && outcome != WriteOutcome::Done) {
       *failed.record->lineOpen = failed.lineOpen;
@@ -167,15 +178,15 @@ unsigned char* roomForRecordRun(int handle, const RecordOwner& owner, std::size_
   // Where any piece would make a write first (another handle, no room, no room for
   // pieces or owners), the run goes piece by piece.
   if ((c.handle != handle && c.length > 0) || count > collectionRoom - c.length ||
-      pieces.size() > pieceRoom - c.pieceCount)
+      c.pieceCount == pieceRoom || pieces.empty())
     return nullptr;
   const RecordOwner* kept = keptOwner(c, owner);
   if (kept == nullptr) return nullptr;
   c.handle = handle;
   unsigned char* room = c.bytes + c.length;
-  for (const RecordPieceMark& piece : pieces)
-    c.pieces[c.pieceCount++] = Piece{c.length + piece.end, kept, piece.lineOpen};
   c.length += count;
+  c.pieces[c.pieceCount++] =
+      Piece{c.length, kept, pieces.back().lineOpen, pieces.data(), pieces.size()};
   return room;
 }
 
