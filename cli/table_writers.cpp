@@ -120,13 +120,54 @@ char* wholeNumberText(char* text, std::uint32_t magnitude, bool negative) {
   return text + 4;
 }
 
+// The shortest text of a float from 1 to 2^24 in magnitude that is not whole, as
+// std::to_chars gives it (the fixed form, always the shorter here), or null where
+// none is found. The float is m * 2^-s / 2 with X = 2m, so the values that read back
+// as it lie within X * 10^f +- 10^f in units of 2^-s times 10^-f, their ends
+// included where m is even; the first f with an integer there is the shortest, and
+// of its integers the nearest (a tie to the even one) is the one given. All of it
+// fits 64 bits: X < 2^25 and 10^f <= 10^9.
+char* fractionNumberText(char* text, std::uint32_t bits) {
+  const int biased = static_cast<int>(bits >> 23 & 0xFF);
+  const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
+  const int s = 151 - biased;  // 2..24 for 1 <= |x| < 2^23
+  const std::uint64_t wide = m << 1;
+  const std::uint64_t half = std::uint64_t{1} << (s - 1);
+  const std::uint64_t below = (std::uint64_t{1} << s) - 1;
+  const bool endsIncluded = (m & 1) == 0;
+  std::uint64_t scale = 1;
+  for (int f = 1; f <= 9; ++f) {
+    scale *= 10;
+    const std::uint64_t centre = wide * scale;
+    std::uint64_t nearest = (centre + half) >> s;
+    if ((centre & below) == half && (nearest & 1) != 0) --nearest;
+    const std::uint64_t at = nearest << s;
+    const std::uint64_t distance = at > centre ? at - centre : centre - at;
+    if (distance > scale || (distance == scale && !endsIncluded)) continue;
+    if ((bits & 0x80000000u) != 0) *text++ = '-';
+    char digits[24];
+    char* const end = std::to_chars(digits, digits + sizeof digits, nearest).ptr;
+    const auto length = static_cast<std::size_t>(end - digits);
+    const auto point = length - static_cast<std::size_t>(f);
+    std::memcpy(text, digits, point);
+    text[point] = '.';
+    std::memcpy(text + point + 1, digits + point, static_cast<std::size_t>(f));
+    return text + length + 1;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 char* numberTextAt(char* text, float value) {
   const float magnitude = std::fabs(value);
-  if (magnitude < 16777216.0f && magnitude >= 1.0f &&
-      magnitude == static_cast<float>(static_cast<std::uint32_t>(magnitude)))
-    return wholeNumberText(text, static_cast<std::uint32_t>(magnitude), value < 0);
+  if (magnitude < 16777216.0f && magnitude >= 1.0f) {
+    const auto whole = static_cast<std::uint32_t>(magnitude);
+    if (magnitude == static_cast<float>(whole)) return wholeNumberText(text, whole, value < 0);
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (char* const end = fractionNumberText(text, bits)) return end;
+  }
   return std::to_chars(text, text + longestNumberText, value).ptr;
 }
 
