@@ -1,6 +1,7 @@
 #include "cli/table_writers.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -127,6 +128,28 @@ char* wholeNumberText(char* text, std::uint32_t magnitude, bool negative) {
 // included where m is even; the first f with an integer there is the shortest, and
 // of its integers the nearest (a tie to the even one) is the one given. All of it
 // fits 64 bits: X < 2^25 and 10^f <= 10^9.
+constexpr std::uint32_t tens[] = {1,      10,      100,      1000,      10000,
+                                  100000, 1000000, 10000000, 100000000, 1000000000};
+
+// "00" to "99".
+constexpr auto digitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The last count digits of value (zeros where it has fewer), ending at end.
+void putDigits(char* end, std::uint32_t value, std::size_t count) {
+  for (; count >= 2; count -= 2, value /= 100) {
+    end -= 2;
+    std::memcpy(end, &digitPairs[value % 100 * 2], 2);
+  }
+  if (count == 1) end[-1] = static_cast<char>('0' + value % 10);
+}
+
 char* fractionNumberText(char* text, std::uint32_t bits) {
   const int biased = static_cast<int>(bits >> 23 & 0xFF);
   const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
@@ -145,14 +168,18 @@ char* fractionNumberText(char* text, std::uint32_t bits) {
     const std::uint64_t distance = at > centre ? at - centre : centre - at;
     if (distance > scale || (distance == scale && !endsIncluded)) continue;
     if ((bits & 0x80000000u) != 0) *text++ = '-';
-    char digits[24];
-    char* const end = std::to_chars(digits, digits + sizeof digits, nearest).ptr;
-    const auto length = static_cast<std::size_t>(end - digits);
-    const auto point = length - static_cast<std::size_t>(f);
-    std::memcpy(text, digits, point);
-    text[point] = '.';
-    std::memcpy(text + point + 1, digits + point, static_cast<std::size_t>(f));
-    return text + length + 1;
+    // At most nine digits (the shortest of a float never has more), at least one
+    // before the point: written from the last one on.
+    const auto digits = static_cast<std::uint32_t>(nearest);
+    const auto decimals = static_cast<std::size_t>(f);
+    std::size_t count = decimals + 1;
+    while (count < 10 && digits >= tens[count]) ++count;
+    const std::uint32_t whole = digits / tens[decimals];
+    char* const point = text + (count - decimals);
+    putDigits(point, whole, count - decimals);
+    *point = '.';
+    putDigits(point + 1 + decimals, digits - whole * tens[decimals], decimals);
+    return point + 1 + decimals;
   }
   return nullptr;
 }
