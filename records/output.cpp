@@ -24,8 +24,8 @@ struct Piece {
   std::size_t end;
   const RecordOwner* record;  // the owner's copy in owners, or none
   bool lineOpen;
-  const RecordPieceMark* marks = nullptr;
-  std::size_t markCount = 0;
+  const RecordPieceMark* marks;  // none for a piece of its own
+  std::size_t markCount;
 };
 
 // The owners of the collected record pieces, each kept once however many pieces it
@@ -121,7 +121,7 @@ unsigned char* roomForPiece(int handle, std::size_t count, const RecordOwner* re
   c.handle = handle;
   unsigned char* room = c.bytes + c.length;
   c.length += count;
-  c.pieces[c.pieceCount++] = Piece{c.length, kept, lineOpen};
+  c.pieces[c.pieceCount++] = Piece{c.length, kept, lineOpen, nullptr, 0};
   return room;
 }
 
@@ -132,7 +132,7 @@ void collectPiece(int handle, const unsigned char* bytes, std::size_t count,
   if (count > collectionRoom) {
     // More than the collection holds: out at once, as a piece of its own.
     writeCollectedOutput();
-    const Piece alone{count, record, record != nullptr && *record->lineOpen};
+    const Piece alone{count, record, record != nullptr && *record->lineOpen, nullptr, 0};
     writePieces(handle, bytes, count, &alone);
     return;
   }
