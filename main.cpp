@@ -1,6 +1,5 @@
 // thermexp: how much a piece of building material grows when it warms. With no
 // argument, the interactive calculator; with arguments, the one-shot command line.
-#include <memory>
 #include <new>
 
 #include "calc/dialogue.h"
