@@ -145,7 +145,7 @@ constexpr auto digitPairs = [] {
 void putDigits(char* end, std::uint32_t value, std::size_t count) {
   for (; count >= 2; count -= 2, value /= 100) {
     end -= 2;
-    std::memcpy(end, &digitPairs[value % 100 * 2], 2);
+    std::memcpy(end, &digitPairs[static_cast<std::size_t>(value % 100) * 2], 2);
   }
   if (count == 1) end[-1] = static_cast<char>('0' + value % 10);
 }

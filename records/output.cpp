@@ -76,7 +76,8 @@ void writePieces(int handle, const unsigned char* bytes, std::size_t length, con
     if (failed.marks != nullptr) {
       const std::size_t start = piece > 0 ? pieces[piece - 1].end : 0;
       const RecordPieceMark* mark = failed.marks;
-      while (start + mark->end <= done) ++mark;
+      const RecordPieceMark* const last = failed.marks + (failed.markCount - 1);
+      while (mark != last && start + mark->end <= done) ++mark;
       failed.end = start + mark->end;
       failed.lineOpen = mark->lineOpen;
     }
