@@ -1,6 +1,5 @@
 // thermexp: how much a piece of building material grows when it warms. With no
 // argument, the interactive calculator; with arguments, the one-shot command line.
-#include <memory>
 #include <new>
 
 #include "calc/dialogue.h"
@@ -12,7 +11,7 @@
 #include "records/program_end.h"
 
 int main(int argc, char* argv[]) {
-  static const std::unique_ptr<textio::Platform> posix = textio::makePosixPlatform();
+  textio::Platform* const posix = &textio::programPosixPlatform();
   // The console's bytes are CP932 throughout; the presentation shows them as the
   // terminal needs them. Only a terminal needs the locale.
   const bool terminal = posix->isCharacterDevice(textio::standardInput) ||

@@ -1,6 +1,7 @@
 #include "cli/table_writers.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -120,13 +121,80 @@ char* wholeNumberText(char* text, std::uint32_t magnitude, bool negative) {
   return text + 4;
 }
 
+// The shortest text of a float from 1 to 2^24 in magnitude that is not whole, as
+// std::to_chars gives it (the fixed form, always the shorter here), or null where
+// none is found. The float is m * 2^-s / 2 with X = 2m, so the values that read back
+// as it lie within X * 10^f +- 10^f in units of 2^-s times 10^-f, their ends
+// included where m is even; the first f with an integer there is the shortest, and
+// of its integers the nearest (a tie to the even one) is the one given. All of it
+// fits 64 bits: X < 2^25 and 10^f <= 10^9.
+constexpr std::uint32_t tens[] = {1,      10,      100,      1000,      10000,
+                                  100000, 1000000, 10000000, 100000000, 1000000000};
+
+// "00" to "99".
+constexpr auto digitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The last count digits of value (zeros where it has fewer), ending at end.
+void putDigits(char* end, std::uint32_t value, std::size_t count) {
+  for (; count >= 2; count -= 2, value /= 100) {
+    end -= 2;
+    std::memcpy(end, &digitPairs[static_cast<std::size_t>(value % 100) * 2], 2);
+  }
+  if (count == 1) end[-1] = static_cast<char>('0' + value % 10);
+}
+
+char* fractionNumberText(char* text, std::uint32_t bits) {
+  const int biased = static_cast<int>(bits >> 23 & 0xFF);
+  const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
+  const int s = 151 - biased;  // 2..24 for 1 <= |x| < 2^23
+  const std::uint64_t wide = m << 1;
+  const std::uint64_t half = std::uint64_t{1} << (s - 1);
+  const std::uint64_t below = (std::uint64_t{1} << s) - 1;
+  const bool endsIncluded = (m & 1) == 0;
+  std::uint64_t scale = 1;
+  for (int f = 1; f <= 9; ++f) {
+    scale *= 10;
+    const std::uint64_t centre = wide * scale;
+    std::uint64_t nearest = (centre + half) >> s;
+    if ((centre & below) == half && (nearest & 1) != 0) --nearest;
+    const std::uint64_t at = nearest << s;
+    const std::uint64_t distance = at > centre ? at - centre : centre - at;
+    if (distance > scale || (distance == scale && !endsIncluded)) continue;
+    if ((bits & 0x80000000u) != 0) *text++ = '-';
+    // At most nine digits (the shortest of a float never has more), at least one
+    // before the point: written from the last one on.
+    const auto digits = static_cast<std::uint32_t>(nearest);
+    const auto decimals = static_cast<std::size_t>(f);
+    std::size_t count = decimals + 1;
+    while (count < 10 && digits >= tens[count]) ++count;
+    const std::uint32_t whole = digits / tens[decimals];
+    char* const point = text + (count - decimals);
+    putDigits(point, whole, count - decimals);
+    *point = '.';
+    putDigits(point + 1 + decimals, digits - whole * tens[decimals], decimals);
+    return point + 1 + decimals;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 char* numberTextAt(char* text, float value) {
   const float magnitude = std::fabs(value);
-  if (magnitude < 16777216.0f && magnitude >= 1.0f &&
-      magnitude == static_cast<float>(static_cast<std::uint32_t>(magnitude)))
-    return wholeNumberText(text, static_cast<std::uint32_t>(magnitude), value < 0);
+  if (magnitude < 16777216.0f && magnitude >= 1.0f) {
+    const auto whole = static_cast<std::uint32_t>(magnitude);
+    if (magnitude == static_cast<float>(whole)) return wholeNumberText(text, whole, value < 0);
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (char* const end = fractionNumberText(text, bits)) return end;
+  }
   return std::to_chars(text, text + longestNumberText, value).ptr;
 }
 

@@ -833,6 +833,11 @@ std::unique_ptr<Platform> makePosixPlatform(int spoolerWaitSeconds, std::string 
   return std::make_unique<PosixPlatform>(spoolerWaitSeconds, std::move(layoutFilter));
 }
 
+Platform& programPosixPlatform() {
+  static PosixPlatform platform(spoolerWaitSeconds, std::string());
+  return platform;
+}
+
 namespace {
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

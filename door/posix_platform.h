@@ -22,6 +22,9 @@ inline constexpr int spoolerWaitSeconds = 30;
 // gets at most spoolerWait seconds, and lp is waited for at most as long.
 std::unique_ptr<Platform> makePosixPlatform(int spoolerWait = spoolerWaitSeconds,
                                             std::string layoutFilter = {});
+// The program's own POSIX platform, made as makePosixPlatform() would at its first
+// call and kept in static storage: the start-up allocates nothing.
+Platform& programPosixPlatform();
 
 // The file of that name in the directory of the program's own executable, by its
 // absolute path (never along PATH); empty where the executable cannot be found.

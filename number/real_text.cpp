@@ -213,4 +213,82 @@ RealText renderReal(float x, int width, int decimals) {
   return text;
 }
 
+namespace {
+
+constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,
+                                  1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+
+// The shown digits of |x| as one integer R, the text being R / 10^decimals before the
+// point and R % 10^decimals after it; false where the general way must judge.
+// |x| * 10^decimals is exact in a double (24 bits times 5^12 fits in 53), so its
+// fraction is exact too. The general way rounds half away from zero on the 16-digit
+// form of x, which lies within 0.5e-9 of a unit of the last place shown from x
+// while fewer than eight digits are shown: so the fraction decides alone unless it
+// is that near one half (one half exactly is exact in both).
+bool shownInteger(float x, int decimals, std::uint32_t& shown) {
+  if (decimals < 0 || decimals >= static_cast<int>(std::size(powersOfTen))) return false;
+  const double scaled = std::fabs(static_cast<double>(x)) * powersOfTen[decimals];
+  if (!(scaled < 1e7)) return false;  // also infinities and not-a-numbers
+  shown = static_cast<std::uint32_t>(scaled);
+  const double fraction = scaled - shown;
+  if (fraction != 0.5 && std::fabs(fraction - 0.5) < 1e-8) return false;
+  if (fraction >= 0.5) ++shown;
+  return true;
+}
+
+}  // namespace
+
+void writeRealField(unsigned char* at, std::size_t blanks, float x, int width, int decimals) {
+  const auto room = static_cast<std::size_t>(width);
+  std::uint32_t shown;
+  if (!shownInteger(x, decimals, shown)) {
+    const RealText text = renderReal(x, width, decimals);
+    if (text.size() > room) {
+      std::memset(at, ' ', blanks);
+      std::memset(at + blanks, '*', room);
+    } else {
+      std::memset(at, ' ', blanks + room - text.size());
+      std::memcpy(at + blanks + room - text.size(), text.bytes, text.size());
+    }
+    return;
+  }
+  // A zero shown has no sign, and before the point a zero only where no decimal
+  // follows.
+  const bool negative = std::signbit(x) && shown != 0;
+  static constexpr std::uint32_t tens[] = {1,      10,      100,      1000,      10000,
+                                           100000, 1000000, 10000000, 100000000, 1000000000};
+  // shown is at most 10^7, so its whole part has at most eight digits.
+  const std::uint32_t whole = decimals < 8 ? shown / tens[decimals] : 0;
+  std::size_t wholeDigits = 0;
+  while (wholeDigits < 8 && whole >= tens[wholeDigits]) ++wholeDigits;
+  if (wholeDigits == 0 && decimals == 0) wholeDigits = 1;
+  const std::size_t length =
+      (negative ? 1 : 0) + wholeDigits + 1 + static_cast<std::size_t>(decimals);
+  if (length > room) {
+    std::memset(at, ' ', blanks);
+    std::memset(at + blanks, '*', room);
+    return;
+  }
+  unsigned char* const start = at + blanks + room - length;
+  for (unsigned char* c = at; c != start; ++c) *c = ' ';
+  unsigned char* c = at + blanks + room;
+  // The digits after the point, then those before it, from the last one on.
+  auto putDigits = [&](std::size_t count) {
+    for (; count >= 2; count -= 2, shown /= 100) {
+      const std::uint32_t pair = shown % 100;
+      c -= 2;
+      c[0] = static_cast<unsigned char>('0' + pair / 10);
+      c[1] = static_cast<unsigned char>('0' + pair % 10);
+    }
+    if (count == 1) {
+      *--c = static_cast<unsigned char>('0' + shown % 10);
+      shown /= 10;
+    }
+  };
+  putDigits(static_cast<std::size_t>(decimals));
+  *--c = '.';
+  putDigits(wholeDigits);
+  if (negative) *--c = '-';
+}
+
 }  // namespace textio

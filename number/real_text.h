@@ -25,4 +25,12 @@ struct RealText {
 // cut to width bytes. Needs width and decimals of at most 100.
 RealText renderReal(float x, int width, int decimals);
 
+// The field of x as a record holds it, written in place at `at`, which has room for
+// blanks + width bytes: the blanks, then the text of renderReal right-justified in
+// width bytes, or width stars where that text is longer. The common values (at most
+// twelve decimals, fewer than eight digits shown, not next to a halfway point of the
+// last place shown) are formed there straight from their scaled value; the others
+// by way of renderReal.
+void writeRealField(unsigned char* at, std::size_t blanks, float x, int width, int decimals);
+
 }  // namespace textio

@@ -18,10 +18,14 @@ std::string printJobText;
 
 // One piece of collected output: where it ends in the collection, and for the bytes
 // of a record piece its channel and that channel's line state when it was collected.
+// A run of record pieces made while compiling is one piece that keeps their marks
+// (tables that last as long as the program), each mark then a piece of its own.
 struct Piece {
   std::size_t end;
   const RecordOwner* record;  // the owner's copy in owners, or none
   bool lineOpen;
+  const RecordPieceMark* marks;  // none for a piece of its own
+  std::size_t markCount;
 };
 
 // The owners of the collected record pieces, each kept once however many pieces it
@@ -68,7 +72,15 @@ void writePieces(int handle, const unsigned char* bytes, std::size_t length, con
     done += static_cast<std::size_t>(result.count);
     if (done == length) break;
     while (pieces[piece].end <= done) ++piece;
-    const Piece failed = pieces[piece];
+    Piece failed = pieces[piece];
+    if (failed.marks != nullptr) {
+      const std::size_t start = piece > 0 ? pieces[piece - 1].end : 0;
+      const RecordPieceMark* mark = failed.marks;
+      const RecordPieceMark* const last = failed.marks + (failed.markCount - 1);
+      while (mark != last && start + mark->end <= done) ++mark;
+      failed.end = start + mark->end;
+      failed.lineOpen = mark->lineOpen;
+    }
     const WriteOutcome outcome = outcomeOf(result);
     if (failed.record != nullptr && outcome != WriteOutcome::Done) {
       *failed.record->lineOpen = failed.lineOpen;
@@ -110,7 +122,7 @@ unsigned char* roomForPiece(int handle, std::size_t count, const RecordOwner* re
   c.handle = handle;
   unsigned char* room = c.bytes + c.length;
   c.length += count;
-  c.pieces[c.pieceCount++] = Piece{c.length, kept, lineOpen};
+  c.pieces[c.pieceCount++] = Piece{c.length, kept, lineOpen, nullptr, 0};
   return room;
 }
 
@@ -121,7 +133,7 @@ void collectPiece(int handle, const unsigned char* bytes, std::size_t count,
   if (count > collectionRoom) {
     // More than the collection holds: out at once, as a piece of its own.
     writeCollectedOutput();
-    const Piece alone{count, record, record != nullptr && *record->lineOpen};
+    const Piece alone{count, record, record != nullptr && *record->lineOpen, nullptr, 0};
     writePieces(handle, bytes, count, &alone);
     return;
   }
@@ -167,15 +179,15 @@ unsigned char* roomForRecordRun(int handle, const RecordOwner& owner, std::size_
   // Where any piece would make a write first (another handle, no room, no room for
   // pieces or owners), the run goes piece by piece.
   if ((c.handle != handle && c.length > 0) || count > collectionRoom - c.length ||
-      pieces.size() > pieceRoom - c.pieceCount)
+      c.pieceCount == pieceRoom || pieces.empty())
     return nullptr;
   const RecordOwner* kept = keptOwner(c, owner);
   if (kept == nullptr) return nullptr;
   c.handle = handle;
   unsigned char* room = c.bytes + c.length;
-  for (const RecordPieceMark& piece : pieces)
-    c.pieces[c.pieceCount++] = Piece{c.length + piece.end, kept, piece.lineOpen};
   c.length += count;
+  c.pieces[c.pieceCount++] =
+      Piece{c.length, kept, pieces.back().lineOpen, pieces.data(), pieces.size()};
   return room;
 }
 

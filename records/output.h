@@ -65,7 +65,8 @@ struct RecordPieceMark {
 // Room for the whole run at the end of the collection, where it fits as it stands
 // (each piece would be collected there without a write before it): the pieces are
 // recorded, and the caller puts the count bytes there. Null where it does not fit,
-// and nothing is collected.
+// and nothing is collected. The marks are kept, not copied: they must last until
+// the collection is written (a prepared layout's tables do).
 unsigned char* roomForRecordRun(int handle, const RecordOwner& owner, std::size_t count,
                                 std::span<const RecordPieceMark> pieces);
 // The run collected piece by piece, as collectRecordBytes would take each: the

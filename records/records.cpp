@@ -54,17 +54,8 @@ struct RenderedFields {
 // The same field written into its place in a prepared layout's bytes, which hold
 // pendingBlanks + width bytes for it.
 void fillHole(unsigned char* bytes, const FieldHole& hole, float value) {
-  const RealText shown = renderReal(value, hole.field.width, hole.field.decimals);
-  const auto width = static_cast<std::size_t>(hole.field.width);
-  const auto blanks = static_cast<std::size_t>(hole.pendingBlanks);
-  unsigned char* at = bytes + hole.at;
-  if (shown.size() > width) {
-    std::memset(at, ' ', blanks);
-    std::memset(at + blanks, '*', width);
-  } else {
-    std::memset(at, ' ', blanks + width - shown.size());
-    std::memcpy(at + blanks + width - shown.size(), shown.bytes, shown.size());
-  }
+  writeRealField(bytes + hole.at, static_cast<std::size_t>(hole.pendingBlanks), value,
+                 hole.field.width, hole.field.decimals);
 }
 
 [[noreturn]] void refuseLayoutCall(std::size_t fields, std::size_t values) {

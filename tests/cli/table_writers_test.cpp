@@ -53,8 +53,10 @@ TEST(TableWriters, NamesAndCoefficientTextsOfTheCatalogue) {
 
 // The number texts of the rows are the shortest that read back, as std::to_chars
 // gives them: every whole float that has a way of its own (all of them below 2^24,
-// either sign, where the fixed form and the exponent form take turns), the special
-// values, and floats of any bits.
+// either sign, where the fixed form and the exponent form take turns), the floats
+// from 1 to 2^24 that are not whole (every 61st, and those halfway between two
+// shortest texts, which go to the even one), the special values, and floats of any
+// bits.
 TEST(TableWriters, NumberTextsAsToChars) {
   auto expectAsToChars = [](float value) {
     char ours[cli::longestNumberText], theirs[cli::longestNumberText];
@@ -70,6 +72,14 @@ TEST(TableWriters, NumberTextsAsToChars) {
     const auto value = static_cast<float>(whole);
     if (!expectAsToChars(value) || !expectAsToChars(-value)) break;
   }
+  for (std::uint32_t bits = std::bit_cast<std::uint32_t>(1.0f);
+       bits < std::bit_cast<std::uint32_t>(16777216.0f); bits += 61) {
+    const float value = std::bit_cast<float>(bits);
+    if (!expectAsToChars(value) || !expectAsToChars(-value)) break;
+  }
+  for (float value : {2097152.25f, 2097152.75f, 2097153.25f, 4194304.5f, 8388607.5f, 1.0000001f,
+                      9997.682f, 15542.826f, 16777215.0f - 0.5f})
+    expectAsToChars(value);
   const float special[] = {0.0f, -0.0f, 0.5f, -1.5f, 1e7f, 1e8f, 16777218.0f, 123456792.0f,
                            std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity(),

@@ -6,7 +6,9 @@
 //
 // Invariant: the text is the one the field rules give, worked out from the
 // value's exact decimal expansion with big integers (tests/support/exact_real_text.h):
-// a wrong digit anywhere, the rounding digit above all, is a finding.
+// a wrong digit anywhere, the rounding digit above all, is a finding. The field that
+// writeRealField forms in place (a blank before it) is that text right-justified, or
+// stars where it is longer.
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -29,5 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 static_cast<unsigned>(bits), decimals, width);
   FUZZ_CHECK(rendered == expected, std::string(value) + "'" + fuzzing::escaped(rendered) +
                                        "', exactly '" + fuzzing::escaped(expected) + "'");
+  std::string field(1 + static_cast<std::size_t>(width), '?');
+  textio::writeRealField(reinterpret_cast<unsigned char*>(field.data()), 1, x, width, decimals);
+  const std::string expectedField =
+      expected.size() > static_cast<std::size_t>(width)
+          ? " " + std::string(static_cast<std::size_t>(width), '*')
+          : std::string(1 + static_cast<std::size_t>(width) - expected.size(), ' ') + expected;
+  FUZZ_CHECK(field == expectedField, std::string(value) + "field '" + fuzzing::escaped(field) +
+                                         "', expected '" + fuzzing::escaped(expectedField) + "'");
   return 0;
 }
