@@ -8,8 +8,7 @@
 #include <string>
 
 #include "calc/texts.h"
-#include "cli/joint.h"
-#include "cli/joint_options.h"
+#include "cli/joint_table.h"
 #include "cli/svg_chart.h"
 #include "cli/table_writers.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/option_values.h"
+#include "cli/options.h"
 
 namespace cli {
 
@@ -204,7 +204,6 @@ std::variant<JointRequest, Refusal> parseJointArguments(int argc, char* argv[]) 
   opterr = 0;
   JointRequest request;
   GivenJointOptions given;
-  bool named = false;  // the last --coefficient has its --name
   optind = 0;
   for (int before = 1, c;
        (c = getopt_long(argc, argv, jointShortOptions, jointOptions, nullptr)) != -1;
@@ -223,17 +222,10 @@ std::variant<JointRequest, Refusal> parseJointArguments(int argc, char* argv[]) 
         refusal = parseMaterials(optarg, request.materials);
         break;
       case 'a':
-        named = false;
         refusal = parseCoefficient(optarg, request.ownMaterials);
         break;
       case nameOption:
-        if (request.ownMaterials.empty())
-          refusal = "--name must follow the --coefficient (-a) that it names";
-        else if (named)
-          refusal = "--name given twice for one --coefficient (-a)";
-        else
-          refusal = parseName(optarg, request.ownMaterials.back());
-        named = true;
+        refusal = parseName(optarg, request.ownMaterials);
         break;
       case 'l':
         given.baseLength = true;

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "calc/catalogue.h"
-#include "cli/option_values.h"
 #include "cli/own_material.h"
 #include "records/field_conversion.h"
 
@@ -441,7 +440,10 @@ std::string parseCoefficient(std::string_view text, std::vector<OwnMaterial>& ow
   return {};
 }
 
-std::string parseName(std::string_view text, OwnMaterial& material) {
+std::string parseName(std::string_view text, std::vector<OwnMaterial>& own) {
+  if (own.empty()) return "--name must follow the --coefficient (-a) that it names";
+  OwnMaterial& material = own.back();
+  if (material.nameGiven) return "--name given twice for one --coefficient (-a)";
   const std::optional<std::size_t> columns = displayColumns(text);
   if (text.empty() || !columns || *columns > nameColumns)
     return "invalid name " + quoted(text) + " (1 to 30 columns of UTF-8 text, no control characters)";
@@ -533,7 +535,6 @@ std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
   Request request;
   request.format = listing ? Format::Text : Format::Report;
   GivenOptions given;
-  bool named = false;  // the last --coefficient has its --name
   optind = 0;
   for (int before = 1, c; (c = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1;
        before = optind) {
@@ -568,18 +569,11 @@ std::variant<Request, Refusal> parseArguments(int argc, char* argv[]) {
         break;
       case 'a':
         given.any = true;
-        named = false;
         refusal = parseCoefficient(optarg, request.ownMaterials);
         break;
       case nameOption:
         given.any = true;
-        if (request.ownMaterials.empty())
-          refusal = "--name must follow the --coefficient (-a) that it names";
-        else if (named)
-          refusal = "--name given twice for one --coefficient (-a)";
-        else
-          refusal = parseName(optarg, request.ownMaterials.back());
-        named = true;
+        refusal = parseName(optarg, request.ownMaterials);
         break;
       case 'f':
         refusal = parseFormat(optarg, listing, request.format);

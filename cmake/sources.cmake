@@ -15,8 +15,8 @@ set(thermexp_calc_sources
   calc/screen.cpp calc/catalogue.cpp calc/calculation.cpp calc/report.cpp calc/dialogue.cpp)
 set(thermexp_cli_sources
   cli/decimal.cpp cli/options.cpp cli/table_writers.cpp cli/svg_chart.cpp cli/one_shot.cpp
-  cli/own_material.cpp cli/parallel_rows.cpp cli/pdf_output.cpp cli/joint_options.cpp cli/joint.cpp
-  cli/joint_chart.cpp)
+  cli/own_material.cpp cli/parallel_rows.cpp cli/pdf_output.cpp cli/joint_options.cpp cli/joint_table.cpp
+  cli/joint.cpp cli/joint_chart.cpp)
 # The text layer: the records with what they stand on.
 set(thermexp_textio_sources ${thermexp_number_sources} ${thermexp_codec_sources}
   ${thermexp_door_sources} ${thermexp_records_sources})
