@@ -254,5 +254,15 @@ function fileNameOf(prefix, parts, extension) {
   return `${prefix}-${[...request].slice(0, 100).join("")}.${extension}`;
 }
 
-export { CHART_WORDS, inWords, keepInAddress, valuesOfAddress, chooseMaterials, copyLink, fileNameOf,
+// The results' sections greyed (the last results, kept while a field does not
+// read) or not.
+function markSectionsStale(ids, stale) {
+  for (const id of ids) {
+    const section = document.getElementById(id);
+    if (stale) section.dataset.stale = "true";
+    else delete section.dataset.stale;
+  }
+}
+
+export { markSectionsStale, CHART_WORDS, inWords, keepInAddress, valuesOfAddress, chooseMaterials, copyLink, fileNameOf,
          MATERIAL_WORDS, RANGE_WORDS, refusalOf, parseCsv, escaped, linesOfCells, recordOf, recordHtml, withoutLayoutSpaces, download, ENGLISH_NAMES, showMaterialChoices };

@@ -2,7 +2,7 @@
 // the same program, built for WebAssembly, gives the installer's table, the report
 // and the chart, each as the command line writes it.
 import { Program } from "./wasi.js";
-import { CHART_WORDS, inWords, keepInAddress, valuesOfAddress, chooseMaterials, copyLink, fileNameOf,
+import { markSectionsStale, CHART_WORDS, inWords, keepInAddress, valuesOfAddress, chooseMaterials, copyLink, fileNameOf,
          MATERIAL_WORDS, RANGE_WORDS, refusalOf, parseCsv, escaped, linesOfCells, recordOf, recordHtml,
          withoutLayoutSpaces, download, ENGLISH_NAMES, showMaterialChoices } from "./common.js";
 
@@ -264,12 +264,7 @@ function answerOf(reportBytes, header, body, values) {
 
 const RESULT_BUTTONS = ["download-csv", "download-json", "download-svg", "print-report"];
 const RESULT_SECTIONS = ["answer", "chart-section", "table-section", "report-section"];
-function markStale(stale) {
-  for (const id of RESULT_SECTIONS) {
-    if (stale) $(id).dataset.stale = "true";
-    else delete $(id).dataset.stale;
-  }
-}
+const markStale = (stale) => markSectionsStale(RESULT_SECTIONS, stale);
 
 function clearResults() {
   latest = null;

@@ -1,7 +1,7 @@
 // The page: the form's fields become the command line's arguments, and the same
 // program, built for WebAssembly, gives the report, the table and the chart.
 import { Program } from "./wasi.js";
-import { CHART_WORDS, inWords, keepInAddress, valuesOfAddress, chooseMaterials, copyLink, fileNameOf,
+import { markSectionsStale, CHART_WORDS, inWords, keepInAddress, valuesOfAddress, chooseMaterials, copyLink, fileNameOf,
          MATERIAL_WORDS, RANGE_WORDS, refusalOf, parseCsv, escaped, linesOfCells, recordOf, recordHtml, withoutLayoutSpaces, download, ENGLISH_NAMES, showMaterialChoices } from "./common.js";
 
 const STANDARD_OUTPUT = 1;
@@ -673,12 +673,7 @@ function forgetShown() {
 const RESULT_SECTIONS = ["answer", "chart-section", "table-section", "report-section"];
 const RESULT_BUTTONS = ["download-csv", "download-json", "download-svg", "print-report"];
 
-function markStale(stale) {
-  for (const id of RESULT_SECTIONS) {
-    if (stale) $(id).dataset.stale = "true";
-    else delete $(id).dataset.stale;
-  }
-}
+const markStale = (stale) => markSectionsStale(RESULT_SECTIONS, stale);
 
 function clearResults() {
   latest = null;
