@@ -1,11 +1,12 @@
 #include "number/real_text.h"
 
+#include <array>
 #include <charconv>
-#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace textio {
 
@@ -238,18 +239,15 @@ bool shownInteger(float x, int decimals, std::uint32_t& shown) {
 
 }  // namespace
 
-void writeRealField(unsigned char* at, std::size_t blanks, float x, int width, int decimals) {
+void writeRealOnBlanks(unsigned char* at, float x, int width, int decimals) {
   const auto room = static_cast<std::size_t>(width);
   std::uint32_t shown;
   if (!shownInteger(x, decimals, shown)) {
     const RealText text = renderReal(x, width, decimals);
-    if (text.size() > room) {
-      std::memset(at, ' ', blanks);
-      std::memset(at + blanks, '*', room);
-    } else {
-      std::memset(at, ' ', blanks + room - text.size());
-      std::memcpy(at + blanks + room - text.size(), text.bytes, text.size());
-    }
+    if (text.size() > room)
+      std::memset(at, '*', room);
+    else
+      std::memcpy(at + room - text.size(), text.bytes, text.size());
     return;
   }
   // A zero shown has no sign, and before the point a zero only where no decimal
@@ -265,20 +263,23 @@ void writeRealField(unsigned char* at, std::size_t blanks, float x, int width, i
   const std::size_t length =
       (negative ? 1 : 0) + wholeDigits + 1 + static_cast<std::size_t>(decimals);
   if (length > room) {
-    std::memset(at, ' ', blanks);
-    std::memset(at + blanks, '*', room);
+    std::memset(at, '*', room);
     return;
   }
-  unsigned char* const start = at + blanks + room - length;
-  for (unsigned char* c = at; c != start; ++c) *c = ' ';
-  unsigned char* c = at + blanks + room;
+  static constexpr auto pairs = [] {
+    std::array<unsigned char, 200> digits{};
+    for (std::size_t i = 0; i < 100; ++i) {
+      digits[2 * i] = static_cast<unsigned char>('0' + i / 10);
+      digits[2 * i + 1] = static_cast<unsigned char>('0' + i % 10);
+    }
+    return digits;
+  }();
+  unsigned char* c = at + room;
   // The digits after the point, then those before it, from the last one on.
   auto putDigits = [&](std::size_t count) {
     for (; count >= 2; count -= 2, shown /= 100) {
-      const std::uint32_t pair = shown % 100;
       c -= 2;
-      c[0] = static_cast<unsigned char>('0' + pair / 10);
-      c[1] = static_cast<unsigned char>('0' + pair % 10);
+      std::memcpy(c, pairs.data() + 2 * (shown % 100), 2);
     }
     if (count == 1) {
       *--c = static_cast<unsigned char>('0' + shown % 10);
@@ -289,6 +290,11 @@ void writeRealField(unsigned char* at, std::size_t blanks, float x, int width, i
   *--c = '.';
   putDigits(wholeDigits);
   if (negative) *--c = '-';
+}
+
+void writeRealField(unsigned char* at, std::size_t blanks, float x, int width, int decimals) {
+  std::memset(at, ' ', blanks + static_cast<std::size_t>(width));
+  writeRealOnBlanks(at + blanks, x, width, decimals);
 }
 
 }  // namespace textio

@@ -32,5 +32,8 @@ RealText renderReal(float x, int width, int decimals);
 // last place shown) are formed there straight from their scaled value; the others
 // by way of renderReal.
 void writeRealField(unsigned char* at, std::size_t blanks, float x, int width, int decimals);
+// The same field where its width bytes at `at` are blanks already: only the text's
+// own bytes (or the stars) are written.
+void writeRealOnBlanks(unsigned char* at, float x, int width, int decimals);
 
 }  // namespace textio

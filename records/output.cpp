@@ -92,14 +92,15 @@ void writePieces(int handle, const unsigned char* bytes, std::size_t length, con
   }
 }
 
+bool sameOwner(const RecordOwner& a, const RecordOwner& b) {
+  return a.lineOpen == b.lineOpen && a.name == b.name && a.reportFailure == b.reportFailure;
+}
+
 // The collection's copy of a record piece's owner, made at its first piece; none
 // where the owners' room is full.
 const RecordOwner* keptOwner(Collection& c, const RecordOwner& owner) {
   for (std::size_t i = c.ownerCount; i-- > 0;) {
-    const RecordOwner& kept = c.owners[i];
-    if (kept.lineOpen == owner.lineOpen && kept.name == owner.name &&
-        kept.reportFailure == owner.reportFailure)
-      return &kept;
+    if (sameOwner(c.owners[i], owner)) return &c.owners[i];
   }
   if (c.ownerCount == ownerRoom) return nullptr;
   c.owners[c.ownerCount] = owner;
@@ -173,6 +174,30 @@ void collectRecordBytes(int handle, const RecordOwner& owner, std::size_t lineEn
   std::memcpy(at, bytes, count);
 }
 
+namespace {
+
+// The run's room and its piece, for the owner kept.
+unsigned char* claimRun(Collection& c, int handle, const RecordOwner* kept, std::size_t count,
+                        std::span<const RecordPieceMark> pieces) {
+  c.handle = handle;
+  unsigned char* room = c.bytes + c.length;
+  c.length += count;
+  c.pieces[c.pieceCount++] =
+      Piece{c.length, kept, pieces.back().lineOpen, pieces.data(), pieces.size()};
+  return room;
+}
+
+// A run whose owner is not the last one kept: none where the owners' room is full.
+[[gnu::noinline]] unsigned char* roomForOtherOwnersRun(int handle, const RecordOwner& owner,
+                                                       std::size_t count,
+                                                       std::span<const RecordPieceMark> pieces) {
+  Collection& c = collected;
+  const RecordOwner* kept = keptOwner(c, owner);
+  return kept == nullptr ? nullptr : claimRun(c, handle, kept, count, pieces);
+}
+
+}  // namespace
+
 unsigned char* roomForRecordRun(int handle, const RecordOwner& owner, std::size_t count,
                                 std::span<const RecordPieceMark> pieces) {
   Collection& c = collected;
@@ -181,14 +206,10 @@ unsigned char* roomForRecordRun(int handle, const RecordOwner& owner, std::size_
   if ((c.handle != handle && c.length > 0) || count > collectionRoom - c.length ||
       c.pieceCount == pieceRoom || pieces.empty())
     return nullptr;
-  const RecordOwner* kept = keptOwner(c, owner);
-  if (kept == nullptr) return nullptr;
-  c.handle = handle;
-  unsigned char* room = c.bytes + c.length;
-  c.length += count;
-  c.pieces[c.pieceCount++] =
-      Piece{c.length, kept, pieces.back().lineOpen, pieces.data(), pieces.size()};
-  return room;
+  // Most runs are the last owner's again.
+  if (c.ownerCount == 0 || !sameOwner(c.owners[c.ownerCount - 1], owner))
+    return roomForOtherOwnersRun(handle, owner, count, pieces);
+  return claimRun(c, handle, &c.owners[c.ownerCount - 1], count, pieces);
 }
 
 void collectRecordRun(int handle, const RecordOwner& owner, const unsigned char* bytes,

@@ -52,10 +52,10 @@ struct RenderedFields {
 };
 
 // The same field written into its place in a prepared layout's bytes, which hold
-// pendingBlanks + width bytes for it.
+// pendingBlanks + width blanks for it.
 void fillHole(unsigned char* bytes, const FieldHole& hole, float value) {
-  writeRealField(bytes + hole.at, static_cast<std::size_t>(hole.pendingBlanks), value,
-                 hole.field.width, hole.field.decimals);
+  writeRealOnBlanks(bytes + hole.at + hole.pendingBlanks, value, hole.field.width,
+                    hole.field.decimals);
 }
 
 [[noreturn]] void refuseLayoutCall(std::size_t fields, std::size_t values) {
@@ -85,23 +85,32 @@ namespace {
 
 // A prepared form for the line state the channel is in, then the state its last
 // record leaves.
+// A run that does not go straight into the collection: made here and collected
+// piece by piece, as the run-time path would. The print job's text takes its bytes
+// this way.
+[[gnu::noinline]] void collectMadeRun(Channel& channel, const PreparedForm& form,
+                                      std::span<const float> values) {
+  unsigned char made[prepared_detail::draftRoom];
+  std::memcpy(made, form.bytes.data(), form.bytes.size());
+  for (std::size_t k = 0; k < form.holes.size(); ++k) fillHole(made, form.holes[k], values[k]);
+  collectRecordRun(channel.handle, ownerOf(channel), made, form.pieces);
+}
+
 void writePrepared(Channel& channel, const std::array<PreparedForm, 4>& forms,
                    std::span<const float> values, bool holdsLine) {
   const PreparedForm& form = forms[preparedFormIndex(channel.lineOpen, channel.lineHeld)];
   if (!form.pieces.empty()) {
-    const RecordOwner owner = ownerOf(channel);
-    // Straight into the collection where the whole run fits there as it stands;
-    // else made here and collected piece by piece, as the run-time path would. The
-    // print job's text takes its bytes on the second way.
+    // Straight into the collection where the whole run fits there as it stands.
     unsigned char* room =
         channel.handle == standardPrinter
             ? nullptr
-            : roomForRecordRun(channel.handle, owner, form.bytes.size(), form.pieces);
-    unsigned char made[prepared_detail::draftRoom];
-    unsigned char* bytes = room != nullptr ? room : made;
-    std::memcpy(bytes, form.bytes.data(), form.bytes.size());
-    for (std::size_t k = 0; k < form.holes.size(); ++k) fillHole(bytes, form.holes[k], values[k]);
-    if (room == nullptr) collectRecordRun(channel.handle, owner, made, form.pieces);
+            : roomForRecordRun(channel.handle, ownerOf(channel), form.bytes.size(), form.pieces);
+    if (room != nullptr) {
+      std::memcpy(room, form.bytes.data(), form.bytes.size());
+      for (std::size_t k = 0; k < form.holes.size(); ++k) fillHole(room, form.holes[k], values[k]);
+    } else {
+      collectMadeRun(channel, form, values);
+    }
   }
   assembly::beginRecord(channel);
   channel.inputPosition = channel.inputCount = 0;
