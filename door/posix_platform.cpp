@@ -476,7 +476,12 @@ class PosixPlatform final : public Platform {
     return makeThreadWorkers(conditions);
   }
 
+  bool readIsServed(int handle, std::size_t size) override {
+    return handle == standardInput && aheadEnd_ - aheadAt_ >= size;
+  }
+
   [[noreturn]] void endProcess(int status) override {
+    giveBackReadAhead();
     giveTerminalBack();
     reapLeftSpoolers();
     writeCoverageCounters();
@@ -496,16 +501,62 @@ class PosixPlatform final : public Platform {
     }
   }
 
+  // Standard input from a regular file that no output handle shares is read ahead in
+  // blocks: a read of a file gives the same bytes whether they come from the file or
+  // from what was read ahead of it, and the file's offset is given back (to just
+  // after the bytes the reads have given) before anything else can see it: before
+  // a program is started and when the program ends.
+  bool readsAhead() {
+    if (readsAhead_ == Judged::notYet) {
+      struct stat in {};
+      bool ahead = !terminal_[standardInput] && fstat(standardInput, &in) == 0 &&
+                   S_ISREG(in.st_mode);
+      for (int handle : {standardOutput, standardError, standardPrinter}) {
+        struct stat out {};
+        if (ahead && fstat(handle, &out) == 0 && out.st_dev == in.st_dev && out.st_ino == in.st_ino)
+          ahead = false;
+      }
+      readsAhead_ = ahead ? Judged::yes : Judged::no;
+    }
+    return readsAhead_ == Judged::yes;
+  }
+
+  // One read of standard input served by the bytes read ahead, which are read on
+  // where they are fewer than asked for: as much as one read of the file would give.
+  TransferResult readAheadOnce(unsigned char* buffer, std::size_t size) {
+    if (aheadEnd_ - aheadAt_ < size) {
+      const std::size_t kept = aheadEnd_ - aheadAt_;
+      std::memmove(ahead_, ahead_ + aheadAt_, kept);
+      aheadAt_ = 0;
+      aheadEnd_ = kept;
+      const TransferResult got = readOnce(standardInput, ahead_ + kept, sizeof ahead_ - kept);
+      if (got.count < 0 && kept == 0) return got;
+      if (got.count > 0) aheadEnd_ += static_cast<std::size_t>(got.count);
+    }
+    const std::size_t given = std::min(size, aheadEnd_ - aheadAt_);
+    std::memcpy(buffer, ahead_ + aheadAt_, given);
+    aheadAt_ += given;
+    return {static_cast<long>(given), 0};
+  }
+
+  void giveBackReadAhead() {
+    if (aheadEnd_ > aheadAt_)
+      static_cast<void>(lseek(standardInput, -static_cast<off_t>(aheadEnd_ - aheadAt_), SEEK_CUR));
+    aheadAt_ = aheadEnd_ = 0;
+  }
+
   // One read of the room: a terminal gives one typed line; a file or a pipe is read
   // on to the end of a line, so that a pipe gives the same blocks as a file of the
   // same bytes.
-  TransferResult readRoom(int handle, unsigned char* buffer, std::size_t size) const {
+  TransferResult readRoom(int handle, unsigned char* buffer, std::size_t size) {
     if (size == 0) return {0, 0};
     if (handle >= standardInput && handle <= standardError && terminal_[handle])
       return readOnce(handle, buffer, size);
+    const bool ahead = handle == standardInput && readsAhead();
     std::size_t total = 0;
     while (total < size && (total == 0 || buffer[total - 1] != '\n')) {
-      TransferResult part = readOnce(handle, buffer + total, size - total);
+      TransferResult part = ahead ? readAheadOnce(buffer + total, size - total)
+                                  : readOnce(handle, buffer + total, size - total);
       if (part.count < 0) {
         if (total == 0) return part;
         break;
@@ -523,7 +574,8 @@ class PosixPlatform final : public Platform {
   // through a close-on-exec pipe, which an exec that succeeds closes unwritten: so
   // a program that cannot start is known as such wherever fork and exec run.
   pid_t start(const char* const candidates[], std::size_t candidateCount, char* const argv[],
-              ChildDescriptors descriptors, int& error) const {
+              ChildDescriptors descriptors, int& error) {
+    giveBackReadAhead();
     char* const* const ourEnvironment = environ;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
@@ -686,7 +738,7 @@ class PosixPlatform final : public Platform {
   // standard error. SIGPIPE is at its default for it: where we have ended at a
   // failed write, it ends at its next write without a message of its own. It gets
   // at most the seconds given (none: no limit).
-  FilterStart startFilter(std::optional<int> seconds) const {
+  FilterStart startFilter(std::optional<int> seconds) {
     FilterStart started;
     started.program = layoutFilter_.empty() ? besideProgram("thermexp-pdf") : layoutFilter_;
     const char* const path = started.program.c_str();
@@ -801,6 +853,11 @@ class PosixPlatform final : public Platform {
   bool printerStreamFailed_ = false;
   std::vector<pid_t> leftSpoolers_;
   char defaultPath_[256] = {};
+  enum class Judged : unsigned char { notYet, yes, no };
+  Judged readsAhead_ = Judged::notYet;
+  std::size_t aheadAt_ = 0;
+  std::size_t aheadEnd_ = 0;
+  unsigned char ahead_[std::size_t{16} * 1024];
 };
 
 }  // namespace

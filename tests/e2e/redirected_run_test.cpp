@@ -368,5 +368,49 @@ TEST(RedirectedRun, RunsALineTypedAtThePauseAsACommand) {
   }
 }
 
+// What the program has not read of a file stays for whoever reads the file next, as
+// it does of a pipe: a command run at the pause and what runs after the program see
+// the same bytes from a file as from a pipe of the same bytes.
+TEST(RedirectedRun, LeavesTheUnreadInputToWhatRunsNext) {
+  std::string rest;
+  for (int line = 0; line < 200; ++line) rest += "rest " + std::to_string(line) + "\n";
+  struct Row {
+    const char* name;
+    std::string answers;
+  };
+  const std::vector<Row> rows = {
+      {"after the program", firstExampleAnswers + "\n3\n"},
+      {"a command at the pause", firstExampleAnswers + "take a line\n3\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TemporaryDirectory directory;
+    const std::string script = directory.writeFile(
+        "run", "#!/bin/sh\n\"$THERMEXP\"\nprintf '[after]'\ncat\n", true);
+    // The command at the pause reads one line of standard input and shows it.
+    const std::string interpreter = directory.writeFile(
+        "interpreter", "#!/bin/sh\nIFS= read -r line\nprintf '[%s]\\r\\n' \"$line\"\n", true);
+    std::string outputs[2];
+    const InputKind kinds[] = {InputKind::Pipe, InputKind::File};
+    for (int k = 0; k < 2; ++k) {
+      RunOptions options(row.answers + rest, kinds[k]);
+      options.program = script;
+      options.environment = {{"THERMEXP", programPath()},
+                             {"COMSPEC", interpreter},
+                             {"PATH", "/usr/bin:/bin"}};
+      RunResult result = runProgram(options);
+      EXPECT_EQ(0, result.exitStatus);
+      outputs[k] = result.output;
+    }
+    EXPECT_BYTES(outputs[0], outputs[1]);
+    // Something is left after the program, and it is the input's own end.
+    const std::size_t after = outputs[1].find("[after]");
+    ASSERT_NE(std::string::npos, after);
+    const std::string left = outputs[1].substr(after + 7);
+    EXPECT_FALSE(left.empty());
+    EXPECT_EQ(rest.substr(rest.size() - left.size()), left);
+  }
+}
+
 }  // namespace
 }  // namespace e2e
