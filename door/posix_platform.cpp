@@ -857,7 +857,7 @@ class PosixPlatform final : public Platform {
   Judged readsAhead_ = Judged::notYet;
   std::size_t aheadAt_ = 0;
   std::size_t aheadEnd_ = 0;
-  unsigned char ahead_[std::size_t{16} * 1024];
+  unsigned char ahead_[4096];
 };
 
 }  // namespace

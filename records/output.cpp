@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,11 +22,11 @@ std::string printJobText;
 // A run of record pieces made while compiling is one piece that keeps their marks
 // (tables that last as long as the program), each mark then a piece of its own.
 struct Piece {
-  std::size_t end;
-  const RecordOwner* record;  // the owner's copy in owners, or none
-  bool lineOpen;
+  const RecordOwner* record;     // the owner's copy in owners, or none
   const RecordPieceMark* marks;  // none for a piece of its own
-  std::size_t markCount;
+  std::uint32_t end;
+  std::uint16_t markCount;
+  bool lineOpen;
 };
 
 // The owners of the collected record pieces, each kept once however many pieces it
@@ -34,8 +35,9 @@ constexpr std::size_t ownerRoom = 8;
 
 // Room for a whole screen in UTF-8 many times over; a file or pipe gets a block of
 // this size at most between its waits.
-constexpr std::size_t collectionRoom = std::size_t{64} * 1024;
+constexpr std::size_t collectionRoom = std::size_t{32} * 1024;
 constexpr std::size_t pieceRoom = 4096;
+static_assert(collectionRoom <= UINT32_MAX, "a piece's end fits its field");
 
 struct Collection {
   int handle = -1;
@@ -62,6 +64,17 @@ WriteOutcome outcomeOf(const TransferResult& failed) {
   return WriteOutcome::DeviceFull;  // a write that transferred nothing
 }
 
+// A failed write of a record piece: its owner's line state as the piece met it,
+// then the owner's failure report for a full device or refused access. Any other
+// failure is passed over.
+void reportPieceFailure(const RecordOwner* record, bool lineOpen, WriteOutcome outcome) {
+  if (record == nullptr || outcome == WriteOutcome::Done) return;
+  *record->lineOpen = lineOpen;
+  record->reportFailure(
+      outcome == WriteOutcome::DeviceFull ? failure::deviceFull : failure::accessDenied,
+      record->name);
+}
+
 // Writes length bytes made of the pieces given, in as few calls as the handle takes
 // them. A failure falls in one piece and means what that piece's kind says.
 void writePieces(int handle, const unsigned char* bytes, std::size_t length, const Piece* pieces) {
@@ -72,23 +85,19 @@ void writePieces(int handle, const unsigned char* bytes, std::size_t length, con
     done += static_cast<std::size_t>(result.count);
     if (done == length) break;
     while (pieces[piece].end <= done) ++piece;
-    Piece failed = pieces[piece];
+    const Piece& failed = pieces[piece];
+    std::size_t failedEnd = failed.end;
+    bool lineOpen = failed.lineOpen;
     if (failed.marks != nullptr) {
       const std::size_t start = piece > 0 ? pieces[piece - 1].end : 0;
       const RecordPieceMark* mark = failed.marks;
       const RecordPieceMark* const last = failed.marks + (failed.markCount - 1);
       while (mark != last && start + mark->end <= done) ++mark;
-      failed.end = start + mark->end;
-      failed.lineOpen = mark->lineOpen;
+      failedEnd = start + mark->end;
+      lineOpen = mark->lineOpen;
     }
-    const WriteOutcome outcome = outcomeOf(result);
-    if (failed.record != nullptr && outcome != WriteOutcome::Done) {
-      *failed.record->lineOpen = failed.lineOpen;
-      failed.record->reportFailure(outcome == WriteOutcome::DeviceFull ? failure::deviceFull
-                                                                       : failure::accessDenied,
-                                   failed.record->name);
-    }
-    done = failed.end;
+    reportPieceFailure(failed.record, lineOpen, outcomeOf(result));
+    done = failedEnd;
   }
 }
 
@@ -123,7 +132,7 @@ unsigned char* roomForPiece(int handle, std::size_t count, const RecordOwner* re
   c.handle = handle;
   unsigned char* room = c.bytes + c.length;
   c.length += count;
-  c.pieces[c.pieceCount++] = Piece{c.length, kept, lineOpen, nullptr, 0};
+  c.pieces[c.pieceCount++] = Piece{kept, nullptr, static_cast<std::uint32_t>(c.length), 0, lineOpen};
   return room;
 }
 
@@ -134,8 +143,10 @@ void collectPiece(int handle, const unsigned char* bytes, std::size_t count,
   if (count > collectionRoom) {
     // More than the collection holds: out at once, as a piece of its own.
     writeCollectedOutput();
-    const Piece alone{count, record, record != nullptr && *record->lineOpen, nullptr, 0};
-    writePieces(handle, bytes, count, &alone);
+    const bool lineOpen = record != nullptr && *record->lineOpen;
+    const TransferResult result = writeWhole(*current, handle, bytes, count);
+    if (static_cast<std::size_t>(result.count) != count)
+      reportPieceFailure(record, lineOpen, outcomeOf(result));
     return;
   }
   std::memcpy(roomForPiece(handle, count, record), bytes, count);
@@ -182,8 +193,9 @@ unsigned char* claimRun(Collection& c, int handle, const RecordOwner* kept, std:
   c.handle = handle;
   unsigned char* room = c.bytes + c.length;
   c.length += count;
-  c.pieces[c.pieceCount++] =
-      Piece{c.length, kept, pieces.back().lineOpen, pieces.data(), pieces.size()};
+  c.pieces[c.pieceCount++] = Piece{kept, pieces.data(), static_cast<std::uint32_t>(c.length),
+                                   static_cast<std::uint16_t>(pieces.size()),
+                                   pieces.back().lineOpen};
   return room;
 }
 
@@ -204,7 +216,7 @@ unsigned char* roomForRecordRun(int handle, const RecordOwner& owner, std::size_
   // Where any piece would make a write first (another handle, no room, no room for
   // pieces or owners), the run goes piece by piece.
   if ((c.handle != handle && c.length > 0) || count > collectionRoom - c.length ||
-      c.pieceCount == pieceRoom || pieces.empty())
+      c.pieceCount == pieceRoom || pieces.empty() || pieces.size() > UINT16_MAX)
     return nullptr;
   // Most runs are the last owner's again.
   if (c.ownerCount == 0 || !sameOwner(c.owners[c.ownerCount - 1], owner))

@@ -482,8 +482,62 @@ def _peak_rss(b, program, stdin_path, arguments=()):
     return os.waitstatus_to_exitcode(status), maxrss
 
 
+# ru_maxrss is the kernel's high-water mark of its resident-page counters, which
+# are kept per CPU and folded into the process's count in batches: the mark can be
+# off by a batch (here 128 KiB) either way, more than the slack allowed. The figure
+# is therefore the resident memory counted page by page (/proc/PID/smaps_rollup)
+# at the moment the program exits, stopped there by ptrace: the program unmaps
+# nothing on its way, so that is its peak. ru_maxrss is shown beside it.
+
+_PTRACE_TRACEME, _PTRACE_CONT, _PTRACE_SETOPTIONS = 0, 7, 0x4200
+_PTRACE_O_TRACEEXIT, _PTRACE_EVENT_EXIT = 0x40, 6
+
+
+def _resident_at_exit(b, program, stdin_path):
+    """(exit status, Rss in KiB at the exit stop) of one run of `program`."""
+    import ctypes
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p]
+    libc.ptrace.restype = ctypes.c_long
+    pid = os.fork()
+    if pid == 0:
+        try:
+            fd = os.open(stdin_path, os.O_RDONLY)
+            os.dup2(fd, 0)
+            null = os.open(os.devnull, os.O_WRONLY)
+            os.dup2(null, 1)
+            os.dup2(null, 2)
+            os.closerange(3, 256)
+            if libc.ptrace(_PTRACE_TRACEME, 0, None, None) == 0:
+                os.execve(program, [program], b.env)
+        finally:
+            os._exit(127)
+    resident = None
+    _, status = os.waitpid(pid, 0)  # the stop at the exec
+    if os.WIFSTOPPED(status):
+        libc.ptrace(_PTRACE_SETOPTIONS, pid, None, _PTRACE_O_TRACEEXIT)
+        libc.ptrace(_PTRACE_CONT, pid, None, None)
+        while True:
+            _, status = os.waitpid(pid, 0)
+            if not os.WIFSTOPPED(status):
+                break
+            signal = os.WSTOPSIG(status)
+            if status >> 16 == _PTRACE_EVENT_EXIT:
+                with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as f:
+                    for line in f:
+                        if line.startswith("Rss:"):
+                            resident = int(line.split()[1])
+                signal = 0
+            elif signal == 5:  # a trap of our own
+                signal = 0
+            libc.ptrace(_PTRACE_CONT, pid, None, ctypes.c_void_p(signal) if signal else None)
+    if resident is None:
+        raise RuntimeError("the run could not be stopped at its exit")
+    return os.waitstatus_to_exitcode(status), resident
+
+
 def row_peak_rss(b):
-    figure = f"peak resident memory, N={ALLOC_MANY} vs N={ALLOC_ONE}"
+    figure = f"peak resident memory (page by page at exit), N={ALLOC_MANY} vs N={ALLOC_ONE}"
     target = f"equal within {RSS_SLACK_KIB} KiB"
     err = b.first_error(3)
     if err:
@@ -493,13 +547,14 @@ def row_peak_rss(b):
         return na_row(figure, target, "the launcher is x86-64 code")
     try:
         many_in, one_in = b.session(ALLOC_MANY), b.session(ALLOC_ONE)
-        many, one = [], []
+        many, one, many_max, one_max = [], [], [], []
         for _ in range(RSS_RUNS):  # interleaved
-            for path, into in ((many_in, many), (one_in, one)):
-                status, kib = _peak_rss(b, b.program, path)
+            for path, into, into_max in ((many_in, many, many_max), (one_in, one, one_max)):
+                status, kib = _resident_at_exit(b, b.program, path)
                 if status != 0:
                     return error_row(figure, target, f"a run ended with status {status}")
                 into.append(kib)
+                into_max.append(_peak_rss(b, b.program, path)[1])
         tiny = os.path.join(b.workdir, "exit0")
         with open(tiny, "wb") as f:
             f.write(_tiny_exit_elf())
@@ -509,7 +564,8 @@ def row_peak_rss(b):
         return error_row(figure, target, str(e))
     m, o = statistics.median(many), statistics.median(one)
     diff = m - o
-    measured = f"{fmt_int(m)} vs {fmt_int(o)} KiB ({diff:+,} KiB)"
+    max_diff = statistics.median(many_max) - statistics.median(one_max)
+    measured = f"{fmt_int(m)} vs {fmt_int(o)} KiB ({diff:+,} KiB; ru_maxrss {max_diff:+,})"
     status = "met" if abs(diff) <= RSS_SLACK_KIB else "missed"
     if floor is not None and min(m, o) <= floor + RSS_SLACK_KIB:
         measured += f", at launcher floor {fmt_int(floor)} KiB"
