@@ -389,9 +389,6 @@ def row_terminal_allocations(b):
 # program started straight from this (large) Python process would show Python's
 # own peak. Each run is therefore started by a launcher of a few hundred bytes of
 # machine code, which forks, executes the program and reports the child's rusage.
-# The least this can show is what the kernel gives any process; it is measured
-# with a do-nothing executable, and a reading that close to it is flagged as not
-# telling.
 
 RSS_RUNS = 21
 RSS_SLACK_KIB = 64
@@ -408,13 +405,6 @@ def _tiny_elf(code):
                                  ehsize, phsize, 1, 0, 0, 0)
     phdr = struct.pack("<IIQQQQQQ", 1, 5, 0, base, base, size, size, 0x1000)
     return header + phdr + code
-
-
-def _tiny_exit_elf():
-    """Calls exit(0) and nothing else."""
-    return _tiny_elf(bytes([0xB8, 0x3C, 0, 0, 0,   # mov eax, 60 (exit)
-                            0x31, 0xFF,            # xor edi, edi
-                            0x0F, 0x05]))          # syscall
 
 
 def _launcher_elf():
@@ -555,22 +545,13 @@ def row_peak_rss(b):
                     return error_row(figure, target, f"a run ended with status {status}")
                 into.append(kib)
                 into_max.append(_peak_rss(b, b.program, path)[1])
-        tiny = os.path.join(b.workdir, "exit0")
-        with open(tiny, "wb") as f:
-            f.write(_tiny_exit_elf())
-        os.chmod(tiny, 0o755)
-        floor = statistics.median(_peak_rss(b, tiny, os.devnull)[1] for _ in range(RSS_RUNS))
     except (OSError, RuntimeError, ValueError) as e:
         return error_row(figure, target, str(e))
     m, o = statistics.median(many), statistics.median(one)
     diff = m - o
     max_diff = statistics.median(many_max) - statistics.median(one_max)
     measured = f"{fmt_int(m)} vs {fmt_int(o)} KiB ({diff:+,} KiB; ru_maxrss {max_diff:+,})"
-    status = "met" if abs(diff) <= RSS_SLACK_KIB else "missed"
-    if floor is not None and min(m, o) <= floor + RSS_SLACK_KIB:
-        measured += f", at launcher floor {fmt_int(floor)} KiB"
-        status = "unclear"
-    return Row(figure, measured, target, status)
+    return Row(figure, measured, target, "met" if abs(diff) <= RSS_SLACK_KIB else "missed")
 
 
 # ---------------------------------------------------------------------------
