@@ -348,6 +348,7 @@ enum class Fed { All, ReaderGone, TimedOut };
 
 class PosixPlatform final : public Platform {
  public:
+  // cppcheck-suppress uninitMemberVar ; ahead_ holds bytes only below aheadEnd_
   PosixPlatform(int spoolerWaitSeconds, std::string layoutFilter)
       : printerStreamOpen_(fcntl(standardPrinter, F_GETFD) != -1),
         spoolerWaitSeconds_(spoolerWaitSeconds),
