@@ -7,18 +7,7 @@ namespace calc {
 namespace {
 
 using textio::Extended;
-
-// The operators' results, by their quick steps where both operands are plain (a
-// row's always are, but for a zero difference of temperatures).
-Extended difference(const Extended& a, const Extended& b) {
-  return a.plain() && b.plain() ? Extended::plainSum(a, b, !b.negative()) : a - b;
-}
-Extended sum(const Extended& a, const Extended& b) {
-  return a.plain() && b.plain() ? Extended::plainSum(a, b, b.negative()) : a + b;
-}
-Extended product(const Extended& a, const Extended& b) {
-  return a.plain() && b.plain() ? Extended::plainProduct(a, b) : a * b;
-}
+namespace steps = textio::extended_steps;
 
 // storeSingle, which is asked only where the store raises something to report.
 float stored(const Extended& working) {
@@ -27,19 +16,56 @@ float stored(const Extended& working) {
   return conditions == 0 ? value : textio::storeSingle(working);
 }
 
+steps::Parts negated(steps::Parts parts) {
+  parts.negative = !parts.negative;
+  return parts;
+}
+
 }  // namespace
 
-ExpansionResults Expansion::at(float maxTemperature) const {
-  Extended working = difference(Extended(maxTemperature), baseTemperature_);
-  working = product(working, coefficient_);
-  working = sum(working, one_);
-  working = product(working, baseLength_);
+Expansion::Expansion(const ExpansionConditions& fixed)
+    : baseTemperature_(fixed.baseTemperature),
+      coefficient_(fixed.coefficient),
+      baseLength_(fixed.baseLength),
+      quick_(baseTemperature_.plain() && coefficient_.plain() && baseLength_.plain()),
+      minusBaseTemperature_(negated(baseTemperature_.parts())),
+      coefficientParts_(coefficient_.parts()),
+      minusBaseLength_(negated(baseLength_.parts())) {}
+
+ExpansionResults Expansion::general(float maxTemperature) const {
+  Extended working(maxTemperature);
+  working -= baseTemperature_;
+  working *= coefficient_;
+  working += Extended(1.0f);
+  working *= baseLength_;
   ExpansionResults results{};
   results.hotLength = stored(working);
   // The elongation comes from the unrounded product, not from the stored length:
   // it may differ in the last digit shown from the difference of the two lengths.
-  results.elongation = stored(difference(working, baseLength_));
+  working -= baseLength_;
+  results.elongation = stored(working);
   return results;
+}
+
+// The same steps on the parts of the values, as long as each value is plain and each
+// store a normal single; the operators from the start where one is not (a zero
+// difference of temperatures, say).
+ExpansionResults Expansion::at(float maxTemperature) const {
+  static constexpr steps::Parts one{steps::topBit, 0, false};
+  steps::Parts working, elongation;
+  ExpansionResults results{};
+  if (quick_ && steps::partsOf(maxTemperature, working) &&
+      steps::sumOf(working, minusBaseTemperature_, working)) {
+    working = steps::productOf(working, coefficientParts_);
+    if (steps::sumOf(working, one, working)) {
+      working = steps::productOf(working, baseLength_.parts());
+      if (steps::normalSingleOf(working, results.hotLength) &&
+          steps::sumOf(working, minusBaseLength_, elongation) &&
+          steps::normalSingleOf(elongation, results.elongation))
+        return results;
+    }
+  }
+  return general(maxTemperature);
 }
 
 ExpansionResults expansionOf(const ExpansionConditions& conditions) {

@@ -18,18 +18,22 @@ ExpansionResults expansionOf(const ExpansionConditions& conditions);
 class Expansion {
  public:
   // The maximum temperature of fixed is not read.
-  explicit Expansion(const ExpansionConditions& fixed)
-      : baseTemperature_(fixed.baseTemperature),
-        coefficient_(fixed.coefficient),
-        baseLength_(fixed.baseLength),
-        one_(1.0f) {}
+  explicit Expansion(const ExpansionConditions& fixed);
   ExpansionResults at(float maxTemperature) const;
 
  private:
+  // By the operators, one value after another.
+  ExpansionResults general(float maxTemperature) const;
+
   textio::Extended baseTemperature_;
   textio::Extended coefficient_;
   textio::Extended baseLength_;
-  textio::Extended one_;
+  // Whether the three are plain, and their parts with the reference temperature's
+  // and the length's signs turned for the differences.
+  bool quick_ = false;
+  textio::extended_steps::Parts minusBaseTemperature_;
+  textio::extended_steps::Parts coefficientParts_;
+  textio::extended_steps::Parts minusBaseLength_;
 };
 
 // Sets hotLength and elongation from baseTemperature, maxTemperature, coefficient
