@@ -178,9 +178,9 @@ class Extended {
   constexpr Extended() = default;
   // Exactly the value of x; a signalling NaN becomes quiet and raises invalid.
   explicit Extended(float x) {
-    extended_steps::Parts parts;
-    if (extended_steps::partsOf(x, parts)) {  // a normal number, the usual case
-      *this = Extended(parts);
+    extended_steps::Parts normal;
+    if (extended_steps::partsOf(x, normal)) {  // a normal number, the usual case
+      *this = Extended(normal);
     } else {
       decodeOther(x);
     }

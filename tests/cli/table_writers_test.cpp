@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -84,10 +85,11 @@ TEST(TableWriters, NumberTextsAsToChars) {
     const float value = std::bit_cast<float>(bits);
     if (!expectAsToChars(value) || !expectAsToChars(-value)) break;
   }
-  for (float power = 1.0f; power >= 0.0004f; power /= 2)
-    for (std::uint32_t bits = std::bit_cast<std::uint32_t>(power) - 2;
-         bits <= std::bit_cast<std::uint32_t>(power) + 2; ++bits)
+  for (int exponent = 0; exponent <= 11; ++exponent) {
+    const std::uint32_t power = std::bit_cast<std::uint32_t>(std::ldexp(1.0f, -exponent));
+    for (std::uint32_t bits = power - 2; bits <= power + 2; ++bits)
       expectAsToChars(std::bit_cast<float>(bits));
+  }
   for (float value : {2097152.25f, 2097152.75f, 2097153.25f, 4194304.5f, 8388607.5f, 1.0000001f,
                       9997.682f, 15542.826f, 16777215.0f - 0.5f})
     expectAsToChars(value);
