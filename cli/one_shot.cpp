@@ -86,9 +86,11 @@ void writeTable(const Request& request, const std::vector<Material>& materials,
                 TableWriter& writer) {
   std::optional<DecimalRange> range = request.maxTemperatures.range;
   for (const Material& entry : materials) {
+    calc::ExpansionConditions conditions = rowConditions(request, entry, 0);
+    const calc::Expansion expansion(conditions);
     auto writeRow = [&](float temperature) {
-      const calc::ExpansionConditions conditions = rowConditions(request, entry, temperature);
-      writer.row(entry, conditions, calc::expansionOf(conditions));
+      conditions.maxTemperature = temperature;
+      writer.row(entry, conditions, expansion.at(temperature));
     };
     if (range) {
       writeRow(range->firstFloat());

@@ -183,13 +183,14 @@ class RowWorkers {
     std::uint64_t temperature = row % table_.temperatures;
     calc::ExpansionConditions conditions =
         rowConditions(table_.request, table_.materials[material], 0);
+    calc::Expansion expansion(conditions);
     char* at = text;
     for (; row < end; ++row) {
       conditions.maxTemperature = table_.temperatureAt(temperature);
       // No row fails here (a failure would be reported by this thread): a row's
       // results are linear in its temperature, and those at the ends, the largest,
       // were calculated for the chart's frame before any row was formed.
-      const calc::ExpansionResults results = calc::expansionOf(conditions);
+      const calc::ExpansionResults results = expansion.at(conditions.maxTemperature);
       if (table_.json && row > 0) at = textAt(at, jsonRowSeparator);
       at = textAt(at, table_.leads[material]);
       at = table_.json ? jsonFiguresAt(at, conditions, results)
@@ -197,6 +198,7 @@ class RowWorkers {
       if (++temperature == table_.temperatures && row + 1 < end) {
         temperature = 0;
         conditions = rowConditions(table_.request, table_.materials[++material], 0);
+        expansion = calc::Expansion(conditions);
       }
     }
     return static_cast<std::size_t>(at - text);

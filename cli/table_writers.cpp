@@ -92,15 +92,38 @@ std::string nameInUtf8(const calc::MaterialEntry& entry) {
 
 namespace {
 
+constexpr std::uint32_t tens[] = {1,      10,      100,      1000,      10000,
+                                  100000, 1000000, 10000000, 100000000, 1000000000};
+
+// "00" to "99".
+constexpr auto digitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The last count digits of value (zeros where it has fewer), ending at end.
+void putDigits(char* end, std::uint32_t value, std::size_t count) {
+  for (; count >= 2; count -= 2, value /= 100) {
+    end -= 2;
+    std::memcpy(end, &digitPairs[static_cast<std::size_t>(value % 100) * 2], 2);
+  }
+  if (count == 1) end[-1] = static_cast<char>('0' + value % 10);
+}
+
 // The shortest text of a whole float below 2^24 in magnitude, as std::to_chars gives
 // it, without its search for the shortest digits: every digit of such a number but
 // the zeros at its end is needed, as its neighbours lie at most 1 away. Of the fixed
 // form and d.ddde+XX, the shorter one; the fixed form where both are as long.
 char* wholeNumberText(char* text, std::uint32_t magnitude, bool negative) {
   if (negative) *text++ = '-';
-  char digits[8] = {};  // to_chars fills them; g++ -O3 cannot see that
-  char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-  const auto length = static_cast<std::size_t>(end - digits);
+  std::size_t length = 1;
+  while (length < 8 && magnitude >= tens[length]) ++length;
+  char digits[8];
+  putDigits(digits + length, magnitude, length);
   std::size_t significant = length;
   while (significant > 1 && digits[significant - 1] == '0') --significant;
   const std::size_t scientific = significant + (significant > 1 ? 1 : 0) + 4;
@@ -128,28 +151,6 @@ char* wholeNumberText(char* text, std::uint32_t magnitude, bool negative) {
 // included where m is even; the first f with an integer there is the shortest, and
 // of its integers the nearest (a tie to the even one) is the one given. All of it
 // fits 64 bits: X < 2^25 and 10^f <= 10^9.
-constexpr std::uint32_t tens[] = {1,      10,      100,      1000,      10000,
-                                  100000, 1000000, 10000000, 100000000, 1000000000};
-
-// "00" to "99".
-constexpr auto digitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-// The last count digits of value (zeros where it has fewer), ending at end.
-void putDigits(char* end, std::uint32_t value, std::size_t count) {
-  for (; count >= 2; count -= 2, value /= 100) {
-    end -= 2;
-    std::memcpy(end, &digitPairs[static_cast<std::size_t>(value % 100) * 2], 2);
-  }
-  if (count == 1) end[-1] = static_cast<char>('0' + value % 10);
-}
-
 char* fractionNumberText(char* text, std::uint32_t bits) {
   const int biased = static_cast<int>(bits >> 23 & 0xFF);
   const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
@@ -184,16 +185,86 @@ char* fractionNumberText(char* text, std::uint32_t bits) {
   return nullptr;
 }
 
+// The shortest text of a float from 2^-10 to 1 in magnitude, 1 left out, as
+// std::to_chars gives it, or null where none is found. The float is m * 2^-t with
+// 24 <= t <= 33; in units of 2^-(t+2) times 10^-f it is C = 4m * 10^f, and the values
+// that read back as it lie from C - 2 * 10^f (C - 10^f where m is a power of two,
+// whose neighbour below is nearer) to C + 2 * 10^f, their ends included where m is
+// even. The first f with an integer there is the shortest; of its integers the
+// nearest (a tie to the even one) is the one given, or where the nearest is beyond
+// the nearer end, the other one beside C. Nine digits are the most that a float
+// needs, so f <= 12; past 11 the search gives up, as C would not fit 64 bits.
+// Of 0.000ddd and d.dde-04, the shorter one, the fixed form where both are as long.
+char* belowOneNumberText(char* text, std::uint32_t bits) {
+  const int biased = static_cast<int>(bits >> 23 & 0xFF);
+  const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
+  const int units = 152 - biased;  // t + 2, 26..35 for 2^-10 <= |x| < 1
+  const std::uint64_t unit = std::uint64_t{1} << units;
+  const std::uint64_t half = unit >> 1;
+  const bool endsIncluded = (m & 1) == 0;
+  const std::uint64_t below = m == 0x800000 ? 1 : 2;
+  std::uint64_t scale = 1;
+  for (int f = 1; f <= 11; ++f) {
+    scale *= 10;
+    const std::uint64_t centre = (m << 2) * scale;
+    const std::uint64_t low = centre - below * scale, high = centre + 2 * scale;
+    auto inside = [&](std::uint64_t n) {
+      const std::uint64_t at = n << units;
+      return endsIncluded ? at >= low && at <= high : at > low && at < high;
+    };
+    std::uint64_t nearest = (centre + half) >> units;
+    if ((centre & (unit - 1)) == half && (nearest & 1) != 0) --nearest;
+    if (!inside(nearest)) {
+      const std::uint64_t other = (nearest << units) < centre ? nearest + 1 : nearest - 1;
+      if (!inside(other)) continue;
+      nearest = other;
+    }
+    if ((bits & 0x80000000u) != 0) *text++ = '-';
+    // The digits, at most nine, the first of them at 10^-power.
+    const auto digits = static_cast<std::uint32_t>(nearest);
+    std::size_t count = 1;
+    while (count < 10 && digits >= tens[count]) ++count;
+    const std::size_t power = static_cast<std::size_t>(f) - count + 1;
+    // 1 + power + count bytes against count + 1 + 4, or 5 for a single digit.
+    if (power <= (count > 1 ? 4u : 3u)) {
+      text[0] = '0';
+      text[1] = '.';
+      std::memset(text + 2, '0', power - 1);
+      text += 1 + power;
+      putDigits(text + count, digits, count);
+      return text + count;
+    }
+    // d.ddde-XX.
+    const std::uint32_t first = digits / tens[count - 1];
+    *text++ = static_cast<char>('0' + first);
+    if (count > 1) {
+      *text++ = '.';
+      putDigits(text + count - 1, digits - first * tens[count - 1], count - 1);
+      text += count - 1;
+    }
+    text[0] = 'e';
+    text[1] = '-';
+    text[2] = static_cast<char>('0' + power / 10);
+    text[3] = static_cast<char>('0' + power % 10);
+    return text + 4;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 char* numberTextAt(char* text, float value) {
   const float magnitude = std::fabs(value);
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
   if (magnitude < 16777216.0f && magnitude >= 1.0f) {
     const auto whole = static_cast<std::uint32_t>(magnitude);
     if (magnitude == static_cast<float>(whole)) return wholeNumberText(text, whole, value < 0);
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
     if (char* const end = fractionNumberText(text, bits)) return end;
+  } else if (magnitude < 1.0f && magnitude >= 0.0009765625f) {
+    if (char* const end = belowOneNumberText(text, bits)) return end;
+  } else if (magnitude == 0.0f) {
+    return textAt(text, (bits & 0x80000000u) != 0 ? "-0" : "0");
   }
   return std::to_chars(text, text + longestNumberText, value).ptr;
 }

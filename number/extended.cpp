@@ -6,100 +6,8 @@ namespace textio {
 
 namespace {
 
-constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
+using extended_steps::topBit;
 constexpr std::uint64_t quietBit = std::uint64_t{1} << 62;
-
-// An unsigned 128-bit number in two halves.
-struct Wide {
-  std::uint64_t high = 0;
-  std::uint64_t low = 0;
-};
-
-Wide multiplyWide(std::uint64_t a, std::uint64_t b) {
-#if defined(__SIZEOF_INT128__)
-  // The compiler's 128-bit product where it has one: the same bits, fewer steps.
-  __extension__ typedef unsigned __int128 Product;
-  const Product product = static_cast<Product>(a) * b;
-  return Wide{static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
-#else
-  const std::uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32;
-  const std::uint64_t bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
-  const std::uint64_t lowLow = aLow * bLow;
-  const std::uint64_t lowHigh = aLow * bHigh;
-  const std::uint64_t highLow = aHigh * bLow;
-  const std::uint64_t highHigh = aHigh * bHigh;
-  const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFFu) + (highLow & 0xFFFFFFFFu);
-  Wide product;
-  product.low = (middle << 32) | (lowLow & 0xFFFFFFFFu);
-  product.high = highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
-  return product;
-#endif
-}
-
-// The 128-bit significand w (top bit set) of value w * 2^(exponent - 127) rounded
-// to 64 bits.
-Extended roundWide(bool negative, std::int32_t exponent, Wide w) {
-  return Extended::fromRounding(negative, exponent, w.high, (w.low & topBit) != 0,
-                                (w.low << 1) != 0);
-}
-
-bool magnitudeBelow(const Extended& a, const Extended& b) {
-  if (a.exponent() != b.exponent()) return a.exponent() < b.exponent();
-  return a.significand() < b.significand();
-}
-
-// |larger| + |smaller| or |larger| - |smaller| with the given sign, both finite and
-// not zero, |larger| >= |smaller|. The smaller is shifted into a 128-bit window
-// below the larger's significand; bits shifted out of the window are ORed into its
-// lowest bit, which then lies far below the rounding position.
-inline Extended addMagnitudes(bool negative, const Extended& larger, const Extended& smaller,
-                       bool subtract) {
-  const std::uint64_t distance =
-      static_cast<std::uint64_t>(static_cast<std::int64_t>(larger.exponent()) - smaller.exponent());
-  const std::uint64_t small = smaller.significand();
-  std::uint64_t high = 0, low = 0;  // the smaller in the window
-  if (distance == 0) {
-    high = small;
-  } else if (distance < 64) {
-    high = small >> distance;
-    low = small << (64 - distance);
-  } else if (distance == 64) {
-    low = small;
-  } else if (distance < 128) {
-    low = small >> (distance - 64) | ((small << (128 - distance)) != 0 ? 1 : 0);
-  } else {
-    low = 1;
-  }
-  std::int32_t exponent = larger.exponent();
-  const std::uint64_t large = larger.significand();
-  if (!subtract) {
-    high += large;
-    if (high < large) {
-      // A carry out of the top: one place to the right, keeping the lost bit.
-      low = low >> 1 | high << 63 | (low & 1);
-      high = high >> 1 | topBit;
-      ++exponent;
-    }
-  } else {
-    if (distance == 0 && large == small) return Extended();  // x - x is +0
-    high = large - high - (low != 0 ? 1 : 0);
-    low = 0 - low;
-    if ((high & topBit) == 0) {
-      // Not both zero (x - x was answered above), and the top bit clear: shift is
-      // 1 to 63 when high holds a bit, 64 to 127 when only low does.
-      const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low);
-      if (shift >= 64) {
-        high = shift < 128 ? low << (shift - 64) : 0;
-        low = 0;
-      } else if (shift > 0) {
-        high = high << shift | low >> (64 - shift);
-        low <<= shift;
-      }
-      exponent -= shift;
-    }
-  }
-  return Extended::fromRounding(negative, exponent, high, (low & topBit) != 0, (low << 1) != 0);
-}
 
 // The x87 rule for a NaN operand: the NaN operand, or of two the one with the
 // larger significand, and of two with the same significand the positive one. Both
@@ -245,12 +153,7 @@ namespace {
 // a + b with b's sign given: b's own for a sum, the other for a difference.
 Extended addSigned(const Extended& a, const Extended& b, bool bNegative) {
   using Kind = Extended::Kind;
-  const bool bLarger = magnitudeBelow(a, b);
-  if (a.kind() == Kind::finite && b.kind() == Kind::finite &&
-      (a.conditions() | b.conditions()) == 0) {
-    return addMagnitudes(bLarger ? bNegative : a.negative(), bLarger ? b : a, bLarger ? a : b,
-                         a.negative() != bNegative);
-  }
+  if (a.plain() && b.plain()) return Extended::plainSum(a, b, bNegative);
   Extended sum;
   if (a.kind() == Kind::notANumber || b.kind() == Kind::notANumber) {
     sum = propagateNaN(a, b);  // a NaN keeps its sign
@@ -269,8 +172,7 @@ Extended addSigned(const Extended& a, const Extended& b, bool bNegative) {
       sum = -Extended();  // -0 only from -0 + -0
     }
   } else {
-    sum = addMagnitudes(bLarger ? bNegative : a.negative(), bLarger ? b : a, bLarger ? a : b,
-                        a.negative() != bNegative);
+    sum = Extended::plainSum(a, b, bNegative);  // finite, with conditions to carry
   }
   return sum.withConditions(a.conditions() | b.conditions());
 }
@@ -286,14 +188,7 @@ Extended operator*(const Extended& a, const Extended& b) {
   const bool negative = a.negative_ != b.negative_;
   Extended product;
   if (a.kind_ == Kind::finite && b.kind_ == Kind::finite) {
-    Wide wide = multiplyWide(a.significand_, b.significand_);
-    std::int32_t exponent = a.exponent_ + b.exponent_ + 1;
-    if ((wide.high & topBit) == 0) {
-      wide.high = (wide.high << 1) | (wide.low >> 63);
-      wide.low <<= 1;
-      --exponent;
-    }
-    product = roundWide(negative, exponent, wide);
+    product = Extended::plainProduct(a, b);
   } else if (a.kind_ == Kind::notANumber || b.kind_ == Kind::notANumber) {
     product = propagateNaN(a, b);
   } else if (a.kind_ == Kind::infinity || b.kind_ == Kind::infinity) {

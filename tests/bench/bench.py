@@ -649,17 +649,18 @@ def row_static_pie(b):
 AGAINST_CAT_RUNS = 5
 
 
-def _time_to_file(command, stdin_path, out_path, env):
+def _time_to_file(command, stdin_path, out_path, env, preexec_fn=None):
     """Seconds and exit status of one run of command, standard input from
-    stdin_path (or /dev/null), standard output into out_path."""
+    stdin_path (or /dev/null), standard output into out_path; preexec_fn, where
+    given, runs in the child before the command."""
     with open(stdin_path or os.devnull, "rb") as stdin, open(out_path, "wb") as out:
         start = time.perf_counter()
         done = subprocess.run(command, stdin=stdin, stdout=out, stderr=subprocess.DEVNULL,
-                              env=env)
+                              env=env, preexec_fn=preexec_fn)
         return time.perf_counter() - start, done.returncode
 
 
-def _against_cat(b, figure, target_ratio, command, stdin_path, runs, label):
+def _against_cat(b, figure, target_ratio, command, stdin_path, runs, label, preexec_fn=None):
     target = f"<= {target_ratio:g}x cat"
     if not shutil.which("cat"):
         return na_row(figure, target, "no cat")
@@ -668,7 +669,7 @@ def _against_cat(b, figure, target_ratio, command, stdin_path, runs, label):
     copy = os.path.join(b.workdir, "against-cat.copy")
     ours, cats = [], []
     for _ in range(runs):
-        seconds, status = _time_to_file(command, stdin_path, out, b.env)
+        seconds, status = _time_to_file(command, stdin_path, out, b.env, preexec_fn)
         if status != 0:
             return error_row(figure, target, f"the program ended with status {status}")
         ours.append(seconds)
@@ -704,6 +705,19 @@ def row_million_csv_vs_cat(b):
                        [b.program, *MILLION], None, AGAINST_CAT_RUNS, "a million csv rows")
     if row.status in ("met", "missed"):
         row.measured = row.measured[:-1] + f", {threads} threads)"
+    return row
+
+
+def row_million_csv_one_thread_vs_cat(b):
+    # The same rows with the program held to one CPU (the first that this script may
+    # use), so that they are all formed on the thread that writes them.
+    cpu = min(os.sched_getaffinity(0))
+    row = _against_cat(b, "a million csv rows on one hardware thread / cat of that output", 6,
+                       [b.program, *MILLION], None, AGAINST_CAT_RUNS,
+                       "a million csv rows on one thread",
+                       preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
+    if row.status in ("met", "missed"):
+        row.measured = row.measured[:-1] + f", CPU {cpu})"
     return row
 
 
@@ -1027,6 +1041,7 @@ ROWS = [
     row_system_calls,
     row_writes_per_screen,
     row_million_csv_vs_cat,
+    row_million_csv_one_thread_vs_cat,
     row_reports_vs_cat,
     row_filter_reports_rss,
     row_filter_overprint_rss,

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <random>
+
 #include "calc/catalogue.h"
+#include "number/extended.h"
 #include "number/real_text.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_test.h"
@@ -94,6 +99,64 @@ TEST_F(Calculation, OverflowEndsWithTheMathReport) {
 // hotLength fits, but the elongation (hotLength - baseLength) does not.
 TEST_F(Calculation, ElongationOverflowAlsoEnds) {
   EXPECT_EQ(endStatus([&] { compute(0, 3e38f, 1, -163934.4f); }), 132);
+}
+
+// The prepared rows take the arithmetic's steps on the values' parts; they must give
+// what the operators give, one value after another, for every kind of operand: any
+// bit pattern (zeros, subnormals, infinities, NaNs), a temperature equal or close to
+// the reference (cancellation), a product next to -1 (cancellation against the 1), a
+// length next to the hot length, and results beyond single precision or below it.
+TEST_F(Calculation, PreparedRowsEqualTheOperators) {
+  using textio::Extended;
+  std::mt19937 random(20270103);
+  auto anyFloat = [&] {
+    switch (random() % 4) {
+      case 0: return std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+      case 1: return static_cast<float>(static_cast<int>(random() % 200001) - 100000) / 8;
+      case 2: return std::bit_cast<float>(static_cast<std::uint32_t>(random() % 0x1000000));
+      default: return std::bit_cast<float>(0x3F800000u + static_cast<std::uint32_t>(random() % 64));
+    }
+  };
+  auto near = [&](float x) {
+    return std::bit_cast<float>(
+        static_cast<std::uint32_t>(std::bit_cast<std::uint32_t>(x) + random() % 5 - 2));
+  };
+  long long compared = 0;
+  for (int i = 0; i < 400000; ++i) {
+    calc::ExpansionConditions c{anyFloat(), anyFloat(), anyFloat(), anyFloat()};
+    switch (i % 5) {
+      case 1: c.maxTemperature = near(c.baseTemperature); break;
+      case 2: {  // (t - b) * c close to -1
+        c.baseTemperature = static_cast<float>(random() % 100);
+        c.maxTemperature = c.baseTemperature - static_cast<float>(1 + random() % 1000);
+        c.coefficient = near(-1.0f / (c.maxTemperature - c.baseTemperature));
+        break;
+      }
+      case 3: c.coefficient = near(1e-5f), c.baseTemperature = 20; break;
+      default: break;
+    }
+    Extended working(c.maxTemperature);
+    working -= Extended(c.baseTemperature);
+    working *= Extended(c.coefficient);
+    working += Extended(1.0f);
+    working *= Extended(c.baseLength);
+    unsigned raised = 0;
+    const float hotLength = working.toSingle(raised);
+    working -= Extended(c.baseLength);
+    const float elongation = working.toSingle(raised);
+    if ((raised & (textio::condition::invalid | textio::condition::overflow)) != 0) continue;
+    const calc::ExpansionResults prepared = calc::Expansion(c).at(c.maxTemperature);
+    ++compared;
+    if (std::bit_cast<std::uint32_t>(prepared.hotLength) == std::bit_cast<std::uint32_t>(hotLength) &&
+        std::bit_cast<std::uint32_t>(prepared.elongation) == std::bit_cast<std::uint32_t>(elongation))
+      continue;
+    ADD_FAILURE() << std::hexfloat << "coefficient " << c.coefficient << " reference "
+                  << c.baseTemperature << " length " << c.baseLength << " at "
+                  << c.maxTemperature << ": " << prepared.hotLength << ", "
+                  << prepared.elongation << " for " << hotLength << ", " << elongation;
+    break;
+  }
+  EXPECT_GT(compared, 200000);
 }
 
 }  // namespace

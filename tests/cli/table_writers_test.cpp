@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -55,8 +56,8 @@ TEST(TableWriters, NamesAndCoefficientTextsOfTheCatalogue) {
 // gives them: every whole float that has a way of its own (all of them below 2^24,
 // either sign, where the fixed form and the exponent form take turns), the floats
 // from 1 to 2^24 that are not whole (every 61st, and those halfway between two
-// shortest texts, which go to the even one), the special values, and floats of any
-// bits.
+// shortest texts, which go to the even one), every 61st below 1 down to past 2^-10,
+// the special values, and floats of any bits.
 TEST(TableWriters, NumberTextsAsToChars) {
   auto expectAsToChars = [](float value) {
     char ours[cli::longestNumberText], theirs[cli::longestNumberText];
@@ -76,6 +77,18 @@ TEST(TableWriters, NumberTextsAsToChars) {
        bits < std::bit_cast<std::uint32_t>(16777216.0f); bits += 61) {
     const float value = std::bit_cast<float>(bits);
     if (!expectAsToChars(value) || !expectAsToChars(-value)) break;
+  }
+  // Below 1, down to 2^-10 and past it, where the fixed form gives way to the exponent
+  // form; every power of two and its neighbours, whose neighbour below is nearer.
+  for (std::uint32_t bits = std::bit_cast<std::uint32_t>(0.0004f);
+       bits <= std::bit_cast<std::uint32_t>(1.0f); bits += 61) {
+    const float value = std::bit_cast<float>(bits);
+    if (!expectAsToChars(value) || !expectAsToChars(-value)) break;
+  }
+  for (int exponent = 0; exponent <= 11; ++exponent) {
+    const std::uint32_t power = std::bit_cast<std::uint32_t>(std::ldexp(1.0f, -exponent));
+    for (std::uint32_t bits = power - 2; bits <= power + 2; ++bits)
+      expectAsToChars(std::bit_cast<float>(bits));
   }
   for (float value : {2097152.25f, 2097152.75f, 2097153.25f, 4194304.5f, 8388607.5f, 1.0000001f,
                       9997.682f, 15542.826f, 16777215.0f - 0.5f})
