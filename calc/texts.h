@@ -56,10 +56,10 @@ struct Texts {
             &Texts::resultsLayout};
   }
   constexpr std::array<const textio::PreparedLayout*, 16> preparedLayouts() const {
-    std::array<const textio::PreparedLayout*, 16> layouts{};
-    for (std::size_t i = 0; i < layouts.size(); ++i)
-      layouts[i] = &(this->*preparedLayoutMembers()[i]);
-    return layouts;
+    std::array<const textio::PreparedLayout*, 16> prepared{};
+    for (std::size_t i = 0; i < prepared.size(); ++i)
+      prepared[i] = &(this->*preparedLayoutMembers()[i]);
+    return prepared;
   }
   constexpr std::array<textio::Layout, 16> layouts() const {
     std::array<textio::Layout, 16> items{};
