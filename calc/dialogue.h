@@ -13,6 +13,6 @@ inline constexpr textio::RealField quantityField{10, 0};
 
 // Runs the dialogue with the texts given (the program's own unless told) until the
 // user stops or an answer cannot be read. Needs the console set up.
-[[noreturn]] void runDialogue(const Texts& texts = programTexts);
+[[noreturn]] void runDialogue(const Texts& texts = runningTexts);
 
 }  // namespace calc

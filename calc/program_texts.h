@@ -7,5 +7,7 @@
 namespace calc {
 
 inline constexpr const Texts& programTexts = japaneseTexts;
+// The texts that the program runs with: the same, as it writes them.
+inline constexpr Texts runningTexts = programTexts.asWritten();
 
 }  // namespace calc

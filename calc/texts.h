@@ -47,18 +47,33 @@ struct Texts {
 
   // Every layout above, and every free-form record: for whatever must see all the
   // texts, such as the check of their encoding. A member added above goes here too.
+  static constexpr std::array<textio::PreparedLayout Texts::*, 16> preparedLayoutMembers() {
+    return {&Texts::bannerLayout,       &Texts::printOptionsPrompt,   &Texts::baseTemperaturePrompt,
+            &Texts::baseLengthPrompt,   &Texts::maxTemperaturePrompt, &Texts::afterMenuLayout,
+            &Texts::afterMenuPrompt,    &Texts::changeMenuLayout,     &Texts::changeMenuPrompt,
+            &Texts::catalogueLayout,    &Texts::materialPrompt,       &Texts::materialChangePrompt,
+            &Texts::reportHeaderLayout, &Texts::materialHeadLayout,   &Texts::conditionsLayout,
+            &Texts::resultsLayout};
+  }
   constexpr std::array<const textio::PreparedLayout*, 16> preparedLayouts() const {
-    return {&bannerLayout,       &printOptionsPrompt,   &baseTemperaturePrompt,
-            &baseLengthPrompt,   &maxTemperaturePrompt, &afterMenuLayout,
-            &afterMenuPrompt,    &changeMenuLayout,     &changeMenuPrompt,
-            &catalogueLayout,    &materialPrompt,       &materialChangePrompt,
-            &reportHeaderLayout, &materialHeadLayout,   &conditionsLayout,
-            &resultsLayout};
+    std::array<const textio::PreparedLayout*, 16> prepared{};
+    for (std::size_t i = 0; i < prepared.size(); ++i)
+      prepared[i] = &(this->*preparedLayoutMembers()[i]);
+    return prepared;
   }
   constexpr std::array<textio::Layout, 16> layouts() const {
     std::array<textio::Layout, 16> items{};
     for (std::size_t i = 0; i < items.size(); ++i) items[i] = preparedLayouts()[i]->items;
     return items;
+  }
+  // The same texts as the program writes them. A prepared layout is written from its
+  // forms alone: the items it was made from are left out, and with them their tables,
+  // which a running program would otherwise relocate at every start.
+  constexpr Texts asWritten() const {
+    Texts written = *this;
+    for (textio::PreparedLayout Texts::*layout : preparedLayoutMembers())
+      (written.*layout).items = {};
+    return written;
   }
   constexpr std::array<textio::FreeFormRecord, 3> records() const {
     return {printQuestionText, inputErrorText, paperMessageText};

@@ -17,7 +17,7 @@ namespace cli {
 // text formats go through the text layer's console. Needs the arithmetic and the
 // console set up.
 [[noreturn]] void runCommandLine(int argc, char* argv[], textio::Platform& raw,
-                                 const calc::Texts& texts = calc::programTexts);
+                                 const calc::Texts& texts = calc::runningTexts);
 
 // The ends of a calculation's table, for the chart's scales, computed as a run does
 // before its first row. An overflow at either end ends the program with the math

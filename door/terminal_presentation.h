@@ -89,26 +89,29 @@ class TerminalPresentation final : public ForwardingPlatform {
   Output printer_;  // handle 4
   bool convertInput_ = false;
   Utf8Encoder encoder_;
-  // The buffers below are written before they are read, and left untouched where no
-  // input is converted: a run at files does not pay for them.
-  // The bytes of the last read of the terminal, as typed.
-  unsigned char raw_[rawReadSize];
+  // The lengths and positions in the buffers below come before them, so that all
+  // that a start writes shares one page with the members above.
+  // The length of the last read of the terminal, as typed.
   std::size_t rawLength_ = 0;
   // The CP932 bytes not yet given: [aheadStart_, aheadEnd_). The read-ahead is filled
   // from its start, and each byte there came from the typed bytes
   // raw_[typedStart_[i], typedStart_[j]), where j is the next position with another
   // start (rawLength_ at the end); the bytes of one character share their start.
-  unsigned char ahead_[aheadSize];
-  std::size_t typedStart_[aheadSize];
   std::size_t aheadStart_ = 0;
   std::size_t aheadEnd_ = 0;
-  // The last read of handle 0: the bytes it gave, the typed start of each and of
-  // the byte after them (rawLength_ at the end of the read-ahead), and whether its
-  // first character began in the read before.
-  unsigned char lastGiven_[aheadSize];
-  std::size_t lastStarts_[aheadSize + 1];
+  // The last read of handle 0: how many bytes it gave (in lastGiven_, with the typed
+  // start of each and of the byte after them in lastStarts_, rawLength_ at the end of
+  // the read-ahead), and whether its first character began in the read before.
   std::size_t lastReadCount_ = 0;
   bool lastBegunBefore_ = false;
+  // The buffers are pages long, written before they are read, and left untouched
+  // where no input is converted: a run at files does not pay for them.
+  // The bytes of the last read of the terminal, as typed.
+  unsigned char raw_[rawReadSize];
+  unsigned char ahead_[aheadSize];
+  std::size_t typedStart_[aheadSize];
+  unsigned char lastGiven_[aheadSize];
+  std::size_t lastStarts_[aheadSize + 1];
 };
 
 }  // namespace textio
