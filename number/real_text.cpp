@@ -279,7 +279,7 @@ void writeRealOnBlanks(unsigned char* at, float x, int width, int decimals) {
   auto putDigits = [&](std::size_t count) {
     for (; count >= 2; count -= 2, shown /= 100) {
       c -= 2;
-      std::memcpy(c, pairs.data() + 2 * (shown % 100), 2);
+      std::memcpy(c, pairs.data() + static_cast<std::size_t>(shown % 100) * 2, 2);
     }
     if (count == 1) {
       *--c = static_cast<unsigned char>('0' + shown % 10);
