@@ -14,8 +14,6 @@
 namespace textio {
 
 namespace {
-Platform* current = nullptr;
-std::string printJobText;
 
 // One piece of collected output: where it ends in the collection, and for the bytes
 // of a record piece its channel and that channel's line state when it was collected.
@@ -39,14 +37,17 @@ constexpr std::size_t collectionRoom = std::size_t{32} * 1024;
 constexpr std::size_t pieceRoom = 4096;
 static_assert(collectionRoom <= UINT32_MAX, "a piece's end fits its field");
 
+// All zero at the start, so that nothing runs to set it up, and its small parts
+// first, so that a short run touches as few of its pages as it can. Its handle
+// means something only while it holds bytes.
 struct Collection {
-  int handle = -1;
-  std::size_t length = 0;
-  std::size_t pieceCount = 0;
-  std::size_t ownerCount = 0;
-  unsigned char bytes[collectionRoom];
-  Piece pieces[pieceRoom];
+  int handle;
+  std::size_t length;
+  std::size_t pieceCount;
+  std::size_t ownerCount;
   RecordOwner owners[ownerRoom];
+  Piece pieces[pieceRoom];
+  unsigned char bytes[collectionRoom];
 };
 Collection collected;
 
@@ -55,6 +56,11 @@ Collection collected;
 // bytes, so twice a record's room is never filled.
 unsigned char movedBack[std::size_t{2} * 132];
 std::size_t movedBackLength = 0;
+
+// Defined last, these small parts sit beside the collection's first page, which
+// every run touches anyway.
+Platform* current = nullptr;
+std::string printJobText;
 
 WriteOutcome outcomeOf(const TransferResult& failed) {
   if (failed.error == ENOSPC || failed.error == EDQUOT) return WriteOutcome::DeviceFull;
