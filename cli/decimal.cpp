@@ -474,6 +474,16 @@ float valueOfUnits(std::int64_t units, int scale) {
                                   : static_cast<std::uint64_t>(units);
   long power = scale;
   while (power < 0 && digits % 10 == 0) digits /= 10, ++power;
+  // A whole number of at most 2^24 is a float as it stands: the common table of
+  // whole degrees needs no conversion.
+  constexpr std::uint64_t exactWhole = std::uint64_t{1} << 24;
+  if (power >= 0 && power <= 7 && digits <= exactWhole) {
+    const std::uint64_t whole = digits * powerOfTen(static_cast<int>(power));
+    if (whole <= exactWhole) {
+      value = static_cast<float>(whole);
+      return negative ? -value : value;
+    }
+  }
   if (power > 0) {
     const int count = digitCountOf(digits);
     const auto zerosKept = static_cast<int>(std::min<long>(power, 18 - count));

@@ -151,7 +151,7 @@ char* wholeNumberText(char* text, std::uint32_t magnitude, bool negative) {
 // included where m is even; the first f with an integer there is the shortest, and
 // of its integers the nearest (a tie to the even one) is the one given. All of it
 // fits 64 bits: X < 2^25 and 10^f <= 10^9.
-char* fractionNumberText(char* text, std::uint32_t bits) {
+char* fractionNumberText(char* text, std::uint32_t bits, std::uint32_t whole) {
   const int biased = static_cast<int>(bits >> 23 & 0xFF);
   const std::uint64_t m = (bits & 0x7FFFFF) | 0x800000;
   const int s = 151 - biased;  // 2..24 for 1 <= |x| < 2^23
@@ -169,17 +169,17 @@ char* fractionNumberText(char* text, std::uint32_t bits) {
     const std::uint64_t distance = at > centre ? at - centre : centre - at;
     if (distance > scale || (distance == scale && !endsIncluded)) continue;
     if ((bits & 0x80000000u) != 0) *text++ = '-';
-    // At most nine digits (the shortest of a float never has more), at least one
-    // before the point: written from the last one on.
-    const auto digits = static_cast<std::uint32_t>(nearest);
+    // The digits before the point are the float's whole part, as no whole number lies
+    // among the values that read back as it; its digits counted from its bit length.
     const auto decimals = static_cast<std::size_t>(f);
-    std::size_t count = decimals + 1;
-    while (count < 10 && digits >= tens[count]) ++count;
-    const std::uint32_t whole = digits / tens[decimals];
-    char* const point = text + (count - decimals);
-    putDigits(point, whole, count - decimals);
+    const auto bitLength = static_cast<std::size_t>(32 - __builtin_clz(whole));
+    std::size_t wholeDigits = (bitLength * 1233) >> 12;
+    wholeDigits += whole >= tens[wholeDigits] ? 1 : 0;
+    char* const point = text + wholeDigits;
+    putDigits(point, whole, wholeDigits);
     *point = '.';
-    putDigits(point + 1 + decimals, digits - whole * tens[decimals], decimals);
+    putDigits(point + 1 + decimals,
+              static_cast<std::uint32_t>(nearest - std::uint64_t{whole} * tens[decimals]), decimals);
     return point + 1 + decimals;
   }
   return nullptr;
@@ -260,7 +260,7 @@ char* numberTextAt(char* text, float value) {
   if (magnitude < 16777216.0f && magnitude >= 1.0f) {
     const auto whole = static_cast<std::uint32_t>(magnitude);
     if (magnitude == static_cast<float>(whole)) return wholeNumberText(text, whole, value < 0);
-    if (char* const end = fractionNumberText(text, bits)) return end;
+    if (char* const end = fractionNumberText(text, bits, whole)) return end;
   } else if (magnitude < 1.0f && magnitude >= 0.0009765625f) {
     if (char* const end = belowOneNumberText(text, bits)) return end;
   } else if (magnitude == 0.0f) {
