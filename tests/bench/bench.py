@@ -117,16 +117,32 @@ RATIO_SAMPLES = 7
 RATIO_TARGET = 0.95
 
 
+def _fresh_copy(b, path, name):
+    """A copy of the executable at path, written into the work directory now.
+
+    How long an executable takes to start depends on how its pages stand in the
+    page cache: the same bytes start some 50-80 us faster just after they were
+    written than after they have sat there for a while (here a program built an
+    hour before read 1.17x the empty program, and its fresh copy 1.03x). The empty
+    program is compiled afresh by its row; so every executable that a start row
+    times is a copy made just before, and the rows compare like with like."""
+    copy = os.path.join(b.workdir, name)
+    shutil.copyfile(path, copy)
+    os.chmod(copy, 0o755)
+    return copy
+
+
 def row_start_ratio(b):
     figure = "whole scripted calculation / /bin/true (median)"
     target = f"<= {RATIO_TARGET:.2f}x"
     err = b.first_error(0)
     if err:
         return error_row(figure, target, err)
-    true_path = "/bin/true"
-    if not os.access(true_path, os.X_OK):
+    if not os.access("/bin/true", os.X_OK):
         return na_row(figure, target, "no /bin/true")
     progress(f"start ratio: {RATIO_SAMPLES} samples of {RATIO_PAIRS} pairs")
+    program = _fresh_copy(b, b.program, "thermexp-started")
+    true_path = _fresh_copy(b, "/bin/true", "true")
 
     stdin_path = b.session(0)
     actions = [
@@ -135,7 +151,7 @@ def row_start_ratio(b):
         (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
     ]
     env = b.env
-    prog_argv = [b.program]
+    prog_argv = [program]
     true_argv = [true_path]
     spawn = os.posix_spawn
     waitpid = os.waitpid
@@ -149,7 +165,7 @@ def row_start_ratio(b):
         return t1 - t0, status
 
     for _ in range(20):  # warm the page cache and the spawn path
-        start(b.program, prog_argv)
+        start(program, prog_argv)
         start(true_path, true_argv)
 
     ratios = []
@@ -158,7 +174,7 @@ def row_start_ratio(b):
         prog_ns = 0
         true_ns = 0
         for _ in range(RATIO_PAIRS):
-            dt, status = start(b.program, prog_argv)
+            dt, status = start(program, prog_argv)
             prog_ns += dt
             failures += status != 0
             dt, _ = start(true_path, true_argv)
@@ -878,6 +894,8 @@ def row_start_against_empty(b):
     if empty is None:
         return na_row(figure, target, why)
     progress(f"start against an empty program: {RATIO_SAMPLES} samples of {RATIO_PAIRS} pairs")
+    program = _fresh_copy(b, b.program, "thermexp-started")
+    empty = _fresh_copy(b, empty, "empty-started")
     actions = [
         (os.POSIX_SPAWN_OPEN, 0, b.session(0), os.O_RDONLY, 0),
         (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
@@ -892,14 +910,14 @@ def row_start_against_empty(b):
         return clock() - t0, status
 
     for _ in range(20):
-        start(b.program)
+        start(program)
         start(empty)
     ratios = []
     failures = 0
     for _ in range(RATIO_SAMPLES):
         ours = theirs = 0
         for _ in range(RATIO_PAIRS):
-            dt, status = start(b.program)
+            dt, status = start(program)
             ours += dt
             failures += status != 0
             theirs += start(empty)[0]
