@@ -17,8 +17,12 @@ int main(int argc, char* argv[]) {
   const bool terminal = posix->isCharacterDevice(textio::standardInput) ||
                         posix->isCharacterDevice(textio::standardOutput) ||
                         posix->isCharacterDevice(textio::standardError);
-  static textio::TerminalPresentation presentation(*posix, terminal && textio::localeIsUtf8());
-  textio::usePlatform(presentation);
+  // In static room, made here once (main runs once, before any other thread), so
+  // that no guard is asked for it; it lasts as long as the process.
+  alignas(textio::TerminalPresentation) static unsigned char room[sizeof(textio::TerminalPresentation)];
+  auto* const presentation =
+      new (room) textio::TerminalPresentation(*posix, terminal && textio::localeIsUtf8());
+  textio::usePlatform(*presentation);
   textio::setUpConsole();
   if (argc > 1) cli::runCommandLine(argc, argv, *posix);
   // The dialogue's own buffers are all there from the start; what it allocates on

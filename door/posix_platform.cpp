@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -892,8 +893,16 @@ std::unique_ptr<Platform> makePosixPlatform(int spoolerWaitSeconds, std::string 
 }
 
 Platform& programPosixPlatform() {
-  static PosixPlatform platform(spoolerWaitSeconds, std::string());
-  return platform;
+  // Made at the first call, which main makes before any other thread runs: so its
+  // room and the pointer to it are plain static data, and no start asks for the
+  // guard of a static made on the way. It is never destroyed: the process ends
+  // with it.
+  static PosixPlatform* made = nullptr;
+  if (made == nullptr) {
+    alignas(PosixPlatform) static unsigned char room[sizeof(PosixPlatform)];
+    made = new (room) PosixPlatform(spoolerWaitSeconds, std::string());
+  }
+  return *made;
 }
 
 namespace {
