@@ -1,7 +1,6 @@
 #include "cli/table_writers.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "calc/screen.h"
 #include "cli/own_material.h"
 #include "codec/cp932.h"
+#include "number/decimal_digits.h"
 #include "records/channel.h"
 #include "records/records.h"
 
@@ -92,27 +92,9 @@ std::string nameInUtf8(const calc::MaterialEntry& entry) {
 
 namespace {
 
-constexpr std::uint32_t tens[] = {1,      10,      100,      1000,      10000,
-                                  100000, 1000000, 10000000, 100000000, 1000000000};
-
-// "00" to "99".
-constexpr auto digitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-// The last count digits of value (zeros where it has fewer), ending at end.
-void putDigits(char* end, std::uint32_t value, std::size_t count) {
-  for (; count >= 2; count -= 2, value /= 100) {
-    end -= 2;
-    std::memcpy(end, &digitPairs[static_cast<std::size_t>(value % 100) * 2], 2);
-  }
-  if (count == 1) end[-1] = static_cast<char>('0' + value % 10);
-}
+using textio::digits::countOf;
+using textio::digits::putLast;
+using textio::digits::tens;
 
 // The shortest text of a whole float below 2^24 in magnitude, as std::to_chars gives
 // it, without its search for the shortest digits: every digit of such a number but
@@ -120,10 +102,9 @@ void putDigits(char* end, std::uint32_t value, std::size_t count) {
 // form and d.ddde+XX, the shorter one; the fixed form where both are as long.
 char* wholeNumberText(char* text, std::uint32_t magnitude, bool negative) {
   if (negative) *text++ = '-';
-  std::size_t length = 1;
-  while (length < 8 && magnitude >= tens[length]) ++length;
+  const std::size_t length = countOf(magnitude);
   char digits[8];
-  putDigits(digits + length, magnitude, length);
+  putLast(digits + length, magnitude, length);
   std::size_t significant = length;
   while (significant > 1 && digits[significant - 1] == '0') --significant;
   const std::size_t scientific = significant + (significant > 1 ? 1 : 0) + 4;
@@ -170,15 +151,13 @@ char* fractionNumberText(char* text, std::uint32_t bits, std::uint32_t whole) {
     if (distance > scale || (distance == scale && !endsIncluded)) continue;
     if ((bits & 0x80000000u) != 0) *text++ = '-';
     // The digits before the point are the float's whole part, as no whole number lies
-    // among the values that read back as it; its digits counted from its bit length.
+    // among the values that read back as it.
     const auto decimals = static_cast<std::size_t>(f);
-    const auto bitLength = static_cast<std::size_t>(32 - __builtin_clz(whole));
-    std::size_t wholeDigits = (bitLength * 1233) >> 12;
-    wholeDigits += whole >= tens[wholeDigits] ? 1 : 0;
+    const std::size_t wholeDigits = countOf(whole);
     char* const point = text + wholeDigits;
-    putDigits(point, whole, wholeDigits);
+    putLast(point, whole, wholeDigits);
     *point = '.';
-    putDigits(point + 1 + decimals,
+    putLast(point + 1 + decimals,
               static_cast<std::uint32_t>(nearest - std::uint64_t{whole} * tens[decimals]), decimals);
     return point + 1 + decimals;
   }
@@ -222,8 +201,7 @@ char* belowOneNumberText(char* text, std::uint32_t bits) {
     if ((bits & 0x80000000u) != 0) *text++ = '-';
     // The digits, at most nine, the first of them at 10^-power.
     const auto digits = static_cast<std::uint32_t>(nearest);
-    std::size_t count = 1;
-    while (count < 10 && digits >= tens[count]) ++count;
+    const std::size_t count = std::max<std::size_t>(countOf(digits), 1);
     const std::size_t power = static_cast<std::size_t>(f) - count + 1;
     // 1 + power + count bytes against count + 1 + 4, or 5 for a single digit.
     if (power <= (count > 1 ? 4u : 3u)) {
@@ -231,7 +209,7 @@ char* belowOneNumberText(char* text, std::uint32_t bits) {
       text[1] = '.';
       std::memset(text + 2, '0', power - 1);
       text += 1 + power;
-      putDigits(text + count, digits, count);
+      putLast(text + count, digits, count);
       return text + count;
     }
     // d.ddde-XX.
@@ -239,7 +217,7 @@ char* belowOneNumberText(char* text, std::uint32_t bits) {
     *text++ = static_cast<char>('0' + first);
     if (count > 1) {
       *text++ = '.';
-      putDigits(text + count - 1, digits - first * tens[count - 1], count - 1);
+      putLast(text + count - 1, digits - first * tens[count - 1], count - 1);
       text += count - 1;
     }
     text[0] = 'e';

@@ -1,12 +1,13 @@
 #include "number/real_text.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+
+#include "number/decimal_digits.h"
 
 namespace textio {
 
@@ -253,43 +254,23 @@ void writeRealOnBlanks(unsigned char* at, float x, int width, int decimals) {
   // A zero shown has no sign, and before the point a zero only where no decimal
   // follows.
   const bool negative = std::signbit(x) && shown != 0;
-  static constexpr std::uint32_t tens[] = {1,      10,      100,      1000,      10000,
-                                           100000, 1000000, 10000000, 100000000, 1000000000};
+  using digits::tens;
   // shown is at most 10^7, so its whole part has at most eight digits.
   const std::uint32_t whole = decimals < 8 ? shown / tens[decimals] : 0;
-  std::size_t wholeDigits = 0;
-  while (wholeDigits < 8 && whole >= tens[wholeDigits]) ++wholeDigits;
+  std::size_t wholeDigits = digits::countOf(whole);
   if (wholeDigits == 0 && decimals == 0) wholeDigits = 1;
-  const std::size_t length =
-      (negative ? 1 : 0) + wholeDigits + 1 + static_cast<std::size_t>(decimals);
+  const auto decimalCount = static_cast<std::size_t>(decimals);
+  const std::size_t length = (negative ? 1 : 0) + wholeDigits + 1 + decimalCount;
   if (length > room) {
     std::memset(at, '*', room);
     return;
   }
-  static constexpr auto pairs = [] {
-    std::array<unsigned char, 200> digits{};
-    for (std::size_t i = 0; i < 100; ++i) {
-      digits[2 * i] = static_cast<unsigned char>('0' + i / 10);
-      digits[2 * i + 1] = static_cast<unsigned char>('0' + i % 10);
-    }
-    return digits;
-  }();
-  unsigned char* c = at + room;
   // The digits after the point, then those before it, from the last one on.
-  auto putDigits = [&](std::size_t count) {
-    for (; count >= 2; count -= 2, shown /= 100) {
-      c -= 2;
-      std::memcpy(c, pairs.data() + static_cast<std::size_t>(shown % 100) * 2, 2);
-    }
-    if (count == 1) {
-      *--c = static_cast<unsigned char>('0' + shown % 10);
-      shown /= 10;
-    }
-  };
-  putDigits(static_cast<std::size_t>(decimals));
-  *--c = '.';
-  putDigits(wholeDigits);
-  if (negative) *--c = '-';
+  unsigned char* const point = at + room - decimalCount - 1;
+  digits::putLast(at + room, decimals < 8 ? shown - whole * tens[decimals] : shown, decimalCount);
+  *point = '.';
+  digits::putLast(point, whole, wholeDigits);
+  if (negative) point[-1 - static_cast<std::ptrdiff_t>(wholeDigits)] = '-';
 }
 
 void writeRealField(unsigned char* at, std::size_t blanks, float x, int width, int decimals) {

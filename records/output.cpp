@@ -122,6 +122,17 @@ const RecordOwner* keptOwner(Collection& c, const RecordOwner& owner) {
   return &c.owners[c.ownerCount++];
 }
 
+// Room for count bytes at the end of the collection, recorded as the piece given
+// (its end is set here), for the handle given.
+unsigned char* claimRoom(Collection& c, int handle, std::size_t count, Piece piece) {
+  c.handle = handle;
+  unsigned char* room = c.bytes + c.length;
+  c.length += count;
+  piece.end = static_cast<std::uint32_t>(c.length);
+  c.pieces[c.pieceCount++] = piece;
+  return room;
+}
+
 // Room for a piece of count bytes (at most collectionRoom) at the end of the
 // collection, which is written first where the piece is for another handle or would
 // not fit; the piece is recorded, with its owner's line state now.
@@ -135,11 +146,7 @@ unsigned char* roomForPiece(int handle, std::size_t count, const RecordOwner* re
     kept = keptOwner(c, *record);
   }
   const bool lineOpen = record != nullptr && *record->lineOpen;
-  c.handle = handle;
-  unsigned char* room = c.bytes + c.length;
-  c.length += count;
-  c.pieces[c.pieceCount++] = Piece{kept, nullptr, static_cast<std::uint32_t>(c.length), 0, lineOpen};
-  return room;
+  return claimRoom(c, handle, count, Piece{kept, nullptr, 0, 0, lineOpen});
 }
 
 void collectPiece(int handle, const unsigned char* bytes, std::size_t count,
@@ -196,13 +203,9 @@ namespace {
 // The run's room and its piece, for the owner kept.
 unsigned char* claimRun(Collection& c, int handle, const RecordOwner* kept, std::size_t count,
                         std::span<const RecordPieceMark> pieces) {
-  c.handle = handle;
-  unsigned char* room = c.bytes + c.length;
-  c.length += count;
-  c.pieces[c.pieceCount++] = Piece{kept, pieces.data(), static_cast<std::uint32_t>(c.length),
-                                   static_cast<std::uint16_t>(pieces.size()),
-                                   pieces.back().lineOpen};
-  return room;
+  return claimRoom(c, handle, count,
+                   Piece{kept, pieces.data(), 0, static_cast<std::uint16_t>(pieces.size()),
+                         pieces.back().lineOpen});
 }
 
 // A run whose owner is not the last one kept: none where the owners' room is full.

@@ -83,8 +83,6 @@ void writeLayout(Channel& channel, Layout layout, std::span<const float> values)
 
 namespace {
 
-// A prepared form for the line state the channel is in, then the state its last
-// record leaves.
 // A run that does not go straight into the collection: made here and collected
 // piece by piece, as the run-time path would. The print job's text takes its bytes
 // this way.
@@ -96,6 +94,8 @@ namespace {
   collectRecordRun(channel.handle, ownerOf(channel), made, form.pieces);
 }
 
+// The prepared form for the line state the channel is in, then the state its last
+// record leaves.
 void writePrepared(Channel& channel, const std::array<PreparedForm, 4>& forms,
                    std::span<const float> values, bool holdsLine) {
   const PreparedForm& form = forms[preparedFormIndex(channel.lineOpen, channel.lineHeld)];
