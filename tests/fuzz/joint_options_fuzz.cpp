@@ -179,8 +179,14 @@ void checkCsv(const JointRequest& request, const std::string& out) {
       if (gap - e <= 0) {
         FUZZ_CHECK(state == "closed" && fields[at + 18].empty(), "closed");
       } else if (gap - e > 0 && !(state == "closed")) {
-        FUZZ_CHECK(near(field(18), std::max(opening, static_cast<double>(closing)) * 100.0 / (gap - e)),
-                   "strain");
+        // The program's gap is exact; this one, in doubles, is not where the width, the
+        // tolerance and the elongation nearly cancel: its strain is checked only where
+        // the difference keeps more bits than a single's unit needs.
+        const double cancelled = std::fabs(static_cast<double>(*request.jointWidth)) + e +
+                                 std::fabs(static_cast<double>(fromReference));
+        if (gap - e > std::ldexp(cancelled, -26))
+          FUZZ_CHECK(near(field(18), std::max(opening, static_cast<double>(closing)) * 100.0 / (gap - e)),
+                     "strain");
         FUZZ_CHECK(state == "ok" || state == "over", "state");
       }
     }
