@@ -176,17 +176,18 @@ void checkCsv(const JointRequest& request, const std::string& out) {
       const double gap = static_cast<double>(*request.jointWidth) - fromReference;
       FUZZ_CHECK(field(17) == static_cast<float>(gap), "set gap");
       const std::string_view state = fields[at + 19];
-      if (gap - e <= 0) {
+      // The program's gap is exact; this one, in doubles, is not where the width, the
+      // tolerance and the elongation nearly cancel: there only the state's word is
+      // checked, elsewhere the side of zero and the strain too.
+      const double cancelled = std::fabs(static_cast<double>(*request.jointWidth)) + e +
+                               std::fabs(static_cast<double>(fromReference));
+      if (std::fabs(gap - e) <= std::ldexp(cancelled, -26)) {
+        FUZZ_CHECK(state == "closed" || state == "ok" || state == "over", "state");
+      } else if (gap - e < 0) {
         FUZZ_CHECK(state == "closed" && fields[at + 18].empty(), "closed");
-      } else if (gap - e > 0 && !(state == "closed")) {
-        // The program's gap is exact; this one, in doubles, is not where the width, the
-        // tolerance and the elongation nearly cancel: its strain is checked only where
-        // the difference keeps more bits than a single's unit needs.
-        const double cancelled = std::fabs(static_cast<double>(*request.jointWidth)) + e +
-                                 std::fabs(static_cast<double>(fromReference));
-        if (gap - e > std::ldexp(cancelled, -26))
-          FUZZ_CHECK(near(field(18), std::max(opening, static_cast<double>(closing)) * 100.0 / (gap - e)),
-                     "strain");
+      } else if (!(state == "closed")) {
+        FUZZ_CHECK(near(field(18), std::max(opening, static_cast<double>(closing)) * 100.0 / (gap - e)),
+                   "strain");
         FUZZ_CHECK(state == "ok" || state == "over", "state");
       }
     }
