@@ -52,19 +52,18 @@ ExpansionResults Expansion::general(float maxTemperature) const {
 // difference of temperatures, say).
 ExpansionResults Expansion::at(float maxTemperature) const {
   static constexpr steps::Parts one{steps::topBit, 0, false};
-  steps::Parts working, elongation;
+  steps::Parts temperature;
   ExpansionResults results{};
-  if (quick_ && steps::partsOf(maxTemperature, working) &&
-      steps::sumOf(working, minusBaseTemperature_, working)) {
-    working = steps::productOf(working, coefficientParts_);
-    if (steps::sumOf(working, one, working)) {
-      working = steps::productOf(working, baseLength_.parts());
-      if (steps::normalSingleOf(working, results.hotLength) &&
-          steps::sumOf(working, minusBaseLength_, elongation) &&
-          steps::normalSingleOf(elongation, results.elongation))
-        return results;
-    }
-  }
+  if (!quick_ || !steps::partsOf(maxTemperature, temperature)) return general(maxTemperature);
+  const steps::Parts difference = steps::sumOf(temperature, minusBaseTemperature_);
+  if (difference.significand == 0) return general(maxTemperature);
+  const steps::Parts growth = steps::sumOf(steps::productOf(difference, coefficientParts_), one);
+  if (growth.significand == 0) return general(maxTemperature);
+  const steps::Parts hotLength = steps::productOf(growth, baseLength_.parts());
+  const steps::Parts elongation = steps::sumOf(hotLength, minusBaseLength_);
+  if (steps::normalSingleOf(hotLength, results.hotLength) && elongation.significand != 0 &&
+      steps::normalSingleOf(elongation, results.elongation))
+    return results;
   return general(maxTemperature);
 }
 

@@ -33,15 +33,17 @@ struct Parts {
 
 // significand * 2^(exponent - 63) rounded to 64 bits, where the significand's extra
 // low bits are given as a round bit and a sticky bit; the significand must have its
-// top bit set.
+// top bit set. Whether to round up (the round bit, and the sticky bit or the lowest
+// bit of the significand) is added as a number, not branched on: it is as likely as
+// not from one value to the next, which no branch predictor guesses.
 inline Parts rounded(bool negative, std::int32_t exponent, std::uint64_t significand,
                      bool roundBit, bool stickyBit) {
-  if (roundBit && (stickyBit || (significand & 1) != 0)) {
-    ++significand;
-    if (significand == 0) {  // carried out of the top: the next power of two
-      significand = topBit;
-      ++exponent;
-    }
+  const std::uint64_t up =
+      static_cast<std::uint64_t>(roundBit) & (static_cast<std::uint64_t>(stickyBit) | significand);
+  significand += up;
+  if (significand == 0) {  // carried out of the top: the next power of two
+    significand = topBit;
+    ++exponent;
   }
   return Parts{significand, exponent, negative};
 }
@@ -73,15 +75,17 @@ inline Wide multiplyWide(std::uint64_t a, std::uint64_t b) {
 #endif
 }
 
-// a + b; false where that is zero (x - x, which is +0). The smaller magnitude is
-// shifted into a 128-bit window below the larger's significand; bits shifted out of
-// the window are ORed into its lowest bit, which then lies far below the rounding
-// position.
-inline bool sumOf(const Parts& a, const Parts& b, Parts& sum) {
+// a + b, or parts with a significand of 0 where that is zero (x - x, which is +0).
+// The smaller magnitude is shifted into a 128-bit window below the larger's
+// significand; bits shifted out of the window are ORed into its lowest bit, which then
+// lies far below the rounding position. The parts go in and out by value, in
+// registers: through memory, the pieces of a struct stored by one step and loaded
+// whole by the next cost more than the step's arithmetic.
+inline Parts sumOf(Parts a, Parts b) {
   const bool bLarger =
       a.exponent != b.exponent ? a.exponent < b.exponent : a.significand < b.significand;
-  const Parts& larger = bLarger ? b : a;
-  const Parts& smaller = bLarger ? a : b;
+  const Parts larger = bLarger ? b : a;
+  const Parts smaller = bLarger ? a : b;
   const std::uint64_t distance =
       static_cast<std::uint64_t>(static_cast<std::int64_t>(larger.exponent) - smaller.exponent);
   const std::uint64_t small = smaller.significand;
@@ -109,7 +113,7 @@ inline bool sumOf(const Parts& a, const Parts& b, Parts& sum) {
       ++exponent;
     }
   } else {
-    if (distance == 0 && large == small) return false;
+    if (distance == 0 && large == small) return Parts{};
     high = large - high - (low != 0 ? 1 : 0);
     low = 0 - low;
     if ((high & topBit) == 0) {
@@ -126,11 +130,10 @@ inline bool sumOf(const Parts& a, const Parts& b, Parts& sum) {
       exponent -= shift;
     }
   }
-  sum = rounded(larger.negative, exponent, high, (low & topBit) != 0, (low << 1) != 0);
-  return true;
+  return rounded(larger.negative, exponent, high, (low & topBit) != 0, (low << 1) != 0);
 }
 
-inline Parts productOf(const Parts& a, const Parts& b) {
+inline Parts productOf(Parts a, Parts b) {
   Wide wide = multiplyWide(a.significand, b.significand);
   std::int32_t exponent = a.exponent + b.exponent + 1;
   if ((wide.high & topBit) == 0) {
@@ -145,12 +148,12 @@ inline Parts productOf(const Parts& a, const Parts& b) {
 
 // The value rounded to a normal binary32 where no rounding can overflow or fall
 // below the normal numbers; false elsewhere.
-inline bool normalSingleOf(const Parts& x, float& single) {
+inline bool normalSingleOf(Parts x, float& single) {
   if (x.exponent < -126 || x.exponent > 126) return false;
   std::uint64_t kept = x.significand >> 40;
   const bool roundBit = (x.significand >> 39 & 1) != 0;
   const bool sticky = (x.significand & ((std::uint64_t{1} << 39) - 1)) != 0;
-  if (roundBit && (sticky || (kept & 1) != 0)) ++kept;
+  kept += static_cast<std::uint64_t>(roundBit) & (static_cast<std::uint64_t>(sticky) | kept);  // as rounded does
   // The integer bit of kept, or its carry, adds to the biased exponent.
   const std::uint32_t bits =
       (static_cast<std::uint32_t>(x.exponent + 126) << 23) + static_cast<std::uint32_t>(kept);
@@ -261,8 +264,8 @@ class Extended {
 inline Extended Extended::plainSum(const Extended& a, const Extended& b, bool bNegative) {
   extended_steps::Parts bParts = b.parts();
   bParts.negative = bNegative;
-  extended_steps::Parts sum;
-  if (!extended_steps::sumOf(a.parts(), bParts, sum)) return Extended();  // x - x is +0
+  const extended_steps::Parts sum = extended_steps::sumOf(a.parts(), bParts);
+  if (sum.significand == 0) return Extended();  // x - x is +0
   return Extended(sum);
 }
 
