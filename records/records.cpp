@@ -96,9 +96,9 @@ namespace {
 
 // The prepared form for the line state the channel is in, then the state its last
 // record leaves.
-void writePrepared(Channel& channel, const std::array<PreparedForm, 4>& forms,
-                   std::span<const float> values, bool holdsLine) {
-  const PreparedForm& form = forms[preparedFormIndex(channel.lineOpen, channel.lineHeld)];
+void writePrepared(Channel& channel, const PreparedForms& forms, std::span<const float> values,
+                   bool holdsLine) {
+  const PreparedForm form = forms[preparedFormIndex(channel.lineOpen, channel.lineHeld)];
   if (!form.pieces.empty()) {
     // Straight into the collection where the whole run fits there as it stands.
     unsigned char* room =

@@ -143,11 +143,28 @@ struct PreparedForm {
   std::span<const RecordPieceMark> pieces;
   std::span<const FieldHole> holes;
 };
+// The forms of one statement for the four line states (lineOpen * 2 + lineHeld), as
+// stretches of its tables: three addresses and small counts, so that the running
+// program's texts are few bytes to relocate at its start.
+struct PreparedForms {
+  struct Stretch {
+    std::uint16_t byteFrom, byteCount, pieceFrom, pieceCount, holeFrom, holeCount;
+  };
+  const unsigned char* bytes;
+  const RecordPieceMark* pieces;
+  const FieldHole* holes;
+  std::array<Stretch, 4> stretches;
+
+  constexpr PreparedForm operator[](std::size_t state) const {
+    const Stretch& s = stretches[state];
+    return {{bytes + s.byteFrom, s.byteCount}, {pieces + s.pieceFrom, s.pieceCount},
+            {holes + s.holeFrom, s.holeCount}};
+  }
+};
 struct PreparedLayout {
   Layout items;
-  // By the line state met: lineOpen * 2 + lineHeld.
-  std::array<PreparedForm, 4> forms;
-  std::size_t valueCount;
+  PreparedForms forms;
+  std::uint32_t valueCount;
   bool holdsLine;  // the line state left: open, and held where this is set
 };
 
@@ -162,7 +179,7 @@ void writeLayout(Channel& channel, const PreparedLayout& layout, std::span<const
 // A free-form statement of constant items made while compiling, as a layout is.
 struct PreparedRecord {
   FreeFormRecord items;
-  std::array<PreparedForm, 4> forms;
+  PreparedForms forms;
 };
 // The same statement as writeFreeForm of its items gives.
 void writePreparedFreeForm(Channel& channel, const PreparedRecord& record);
@@ -315,15 +332,18 @@ constexpr Tables<T> tablesOf(Statement statement) {
   return tables;
 }
 
+// A draft's counts fit the stretches' fields: four states of at most draftRoom bytes.
+static_assert(4 * draftRoom <= UINT16_MAX && 4 * draftPieces <= UINT16_MAX);
+
 template <Totals T>
-constexpr std::array<PreparedForm, 4> formsOf(const Tables<T>& tables) {
-  std::array<PreparedForm, 4> forms{};
+constexpr PreparedForms formsOf(const Tables<T>& tables) {
+  PreparedForms forms{tables.bytes.data(), tables.pieces.data(), tables.holes.data(), {}};
   for (std::size_t state = 0; state < 4; ++state) {
     const Extent& e = tables.extents[state];
-    forms[state] = {
-        std::span<const unsigned char>(tables.bytes.data() + e.byteFrom, e.byteCount),
-        std::span<const RecordPieceMark>(tables.pieces.data() + e.pieceFrom, e.pieceCount),
-        std::span<const FieldHole>(tables.holes.data() + e.holeFrom, e.holeCount)};
+    forms.stretches[state] = {
+        static_cast<std::uint16_t>(e.byteFrom),  static_cast<std::uint16_t>(e.byteCount),
+        static_cast<std::uint16_t>(e.pieceFrom), static_cast<std::uint16_t>(e.pieceCount),
+        static_cast<std::uint16_t>(e.holeFrom),  static_cast<std::uint16_t>(e.holeCount)};
   }
   return forms;
 }
@@ -342,7 +362,7 @@ inline constexpr auto freeFormTables =
 template <const auto& items>
 inline constexpr PreparedLayout prepared = {Layout(items),
                                             prepared_detail::formsOf(prepared_detail::tables<items>),
-                                            valueFieldCount(items),
+                                            static_cast<std::uint32_t>(valueFieldCount(items)),
                                             prepared_detail::tables<items>.holdsLine};
 // The free-form statement of a constant table of texts, made while compiling.
 template <const auto& items>
