@@ -64,15 +64,13 @@ struct MaterialEntry {
   std::string_view reportName;
   float coefficient;                  // per degree C
   std::string_view coefficientText;   // as the screen rows show it: "12.2E-06", "15to18E-06"
-  std::array<textio::LayoutItem, 3> materialNameLayout;
 
   constexpr MaterialEntry(const MaterialFacts& facts, const MaterialText& text)
       : number(facts.number),
         screenRows(text.screenRows),
         reportName(text.reportName),
         coefficient(facts.coefficient),
-        coefficientText(facts.coefficientText),
-        materialNameLayout(materialNameLayoutOf(text.reportName)) {}
+        coefficientText(facts.coefficientText) {}
 };
 
 // One text for each material, in number order, and the catalogue they make.

@@ -23,7 +23,8 @@ TEST(ProgramTexts, AreTheTablesEncodingOfTheirCharacters) {
   const calc::Texts& program = calc::programTexts;
   for (textio::Layout layout : program.layouts()) collect(layout, texts);
   for (const calc::MaterialEntry& entry : program.catalogue) {
-    collect(entry.materialNameLayout, texts);
+    const auto nameLayout = calc::materialNameLayoutOf(entry.reportName);
+    collect(nameLayout, texts);
     texts.push_back(entry.reportName);
   }
   for (textio::FreeFormRecord record : program.records())

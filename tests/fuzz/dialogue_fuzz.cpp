@@ -88,7 +88,10 @@ class KnownTexts {
           textio::Layout(materialHeadLayout), textio::Layout(reportHeaderLayout),
           textio::Layout(conditionsLayout), textio::Layout(resultsLayout)})
       addLayout(layout);
-    for (const MaterialEntry& entry : materialCatalogue) addLayout(entry.materialNameLayout);
+    for (const MaterialEntry& entry : materialCatalogue) {
+      const auto nameLayout = materialNameLayoutOf(entry.reportName);
+      addLayout(nameLayout);
+    }
     for (auto texts :
          {textio::FreeFormRecord(printQuestionText), textio::FreeFormRecord(inputErrorText),
           textio::FreeFormRecord(paperMessageText), textio::FreeFormRecord(clearScreenItems)})
