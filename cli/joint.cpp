@@ -231,7 +231,7 @@ class JointReportWriter final : public JointWriter {
 
   void material(const Material& material, const JointFigures& figures) override {
     textio::Channel& channel = textio::channelNamed(channelNumber_);
-    textio::writeLayout(channel, jointHeaderLayout);
+    textio::writeLayout(channel, textio::preparedForWriting<jointHeaderLayout>);
     calc::writeMaterialLine(texts_, channelNumber_, material.reportName);
     const std::string coefficient = catalogueCoefficientText(material.coefficient);
     const LayoutItem coefficientLayout[] = {
@@ -241,15 +241,16 @@ class JointReportWriter final : public JointWriter {
     const float conditions[] = {request_.baseLength,  request_.lowTemperature,
                                 request_.highTemperature, request_.extension,
                                 request_.compression, request_.tolerance};
-    textio::writeLayout(channel, jointConditionsLayout, conditions);
+    textio::writeLayout(channel, textio::preparedForWriting<jointConditionsLayout>, conditions);
     if (request_.jointWidth) {
       const float width[] = {request_.baseTemperature, *request_.jointWidth};
-      textio::writeLayout(channel, jointWidthLayout, width);
+      textio::writeLayout(channel, textio::preparedForWriting<jointWidthLayout>, width);
     }
     const float results[] = {figures.movement, widthShown(figures.width)};
-    textio::writeLayout(channel, jointResultsLayout, results);
-    textio::writeLayout(channel, request_.jointWidth ? textio::Layout(installGapHeadLayout)
-                                                     : textio::Layout(installHeadLayout));
+    textio::writeLayout(channel, textio::preparedForWriting<jointResultsLayout>, results);
+    textio::writeLayout(channel, request_.jointWidth
+                                     ? textio::preparedForWriting<installGapHeadLayout>
+                                     : textio::preparedForWriting<installHeadLayout>);
   }
 
   void row(const Material&, const JointFigures&, const JointRow& row) override {
@@ -257,7 +258,7 @@ class JointReportWriter final : public JointWriter {
     const float figures[] = {row.installTemperature, row.opening, row.closing,
                              widthShown(row.installWidth)};
     if (!request_.jointWidth) {
-      textio::writeLayout(channel, installRowLayout, figures);
+      textio::writeLayout(channel, textio::preparedForWriting<installRowLayout>, figures);
       return;
     }
     const std::string_view state = row.state == JointState::Ok     ? okText

@@ -364,6 +364,12 @@ inline constexpr PreparedLayout prepared = {Layout(items),
                                             prepared_detail::formsOf(prepared_detail::tables<items>),
                                             static_cast<std::uint32_t>(valueFieldCount(items)),
                                             prepared_detail::tables<items>.holdsLine};
+// The same without the items it was made from, for a program that only writes it:
+// nothing then keeps the items and the texts they point to, which the program would
+// otherwise relocate at every start.
+template <const auto& items>
+inline constexpr PreparedLayout preparedForWriting = {
+    Layout(), prepared<items>.forms, prepared<items>.valueCount, prepared<items>.holdsLine};
 // The free-form statement of a constant table of texts, made while compiling.
 template <const auto& items>
 inline constexpr PreparedRecord preparedFreeForm = {
