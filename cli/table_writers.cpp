@@ -157,8 +157,8 @@ char* fractionNumberText(char* text, std::uint32_t bits, std::uint32_t whole) {
     char* const point = text + wholeDigits;
     putLast(point, whole, wholeDigits);
     *point = '.';
-    putLast(point + 1 + decimals,
-              static_cast<std::uint32_t>(nearest - std::uint64_t{whole} * tens[decimals]), decimals);
+    const auto fraction = static_cast<std::uint32_t>(nearest - std::uint64_t{whole} * tens[decimals]);
+    putLast(point + 1 + decimals, fraction, decimals);
     return point + 1 + decimals;
   }
   return nullptr;

@@ -153,7 +153,8 @@ inline bool normalSingleOf(Parts x, float& single) {
   std::uint64_t kept = x.significand >> 40;
   const bool roundBit = (x.significand >> 39 & 1) != 0;
   const bool sticky = (x.significand & ((std::uint64_t{1} << 39) - 1)) != 0;
-  kept += static_cast<std::uint64_t>(roundBit) & (static_cast<std::uint64_t>(sticky) | kept);  // as rounded does
+  // Up as rounded decides it, without a branch.
+  kept += static_cast<std::uint64_t>(roundBit) & (static_cast<std::uint64_t>(sticky) | kept);
   // The integer bit of kept, or its carry, adds to the biased exponent.
   const std::uint32_t bits =
       (static_cast<std::uint32_t>(x.exponent + 126) << 23) + static_cast<std::uint32_t>(kept);

@@ -294,16 +294,15 @@ constexpr Totals totalsOf(Statement statement) {
   return totals;
 }
 
-struct Extent {
-  std::size_t byteFrom, byteCount, pieceFrom, pieceCount, holeFrom, holeCount;
-};
+// A draft's counts fit the stretches' fields: four states of at most draftRoom bytes.
+static_assert(4 * draftRoom <= UINT16_MAX && 4 * draftPieces <= UINT16_MAX);
 
 template <Totals T>
 struct Tables {
   std::array<unsigned char, T.bytes> bytes{};
   std::array<RecordPieceMark, T.pieces> pieces{};
   std::array<FieldHole, T.holes> holes{};
-  std::array<Extent, 4> extents{};
+  std::array<PreparedForms::Stretch, 4> stretches{};
   bool holdsLine = false;
 };
 
@@ -313,8 +312,10 @@ constexpr Tables<T> tablesOf(Statement statement) {
   Totals at;
   for (std::size_t state = 0; state < 4; ++state) {
     const Draft draft = draftOf(statement, state);
-    tables.extents[state] = {at.bytes,  draft.length,    at.pieces,
-                             draft.pieceCount, at.holes, draft.holeCount};
+    auto count = [](std::size_t n) { return static_cast<std::uint16_t>(n); };
+    tables.stretches[state] = {count(at.bytes),  count(draft.length),
+                               count(at.pieces), count(draft.pieceCount),
+                               count(at.holes),  count(draft.holeCount)};
     for (std::size_t i = 0; i < draft.length; ++i)
       tables.bytes[at.bytes + i] =
           static_cast<unsigned char>(draft.bytes[i] >= fieldMark ? ' ' : draft.bytes[i]);
@@ -332,20 +333,9 @@ constexpr Tables<T> tablesOf(Statement statement) {
   return tables;
 }
 
-// A draft's counts fit the stretches' fields: four states of at most draftRoom bytes.
-static_assert(4 * draftRoom <= UINT16_MAX && 4 * draftPieces <= UINT16_MAX);
-
 template <Totals T>
 constexpr PreparedForms formsOf(const Tables<T>& tables) {
-  PreparedForms forms{tables.bytes.data(), tables.pieces.data(), tables.holes.data(), {}};
-  for (std::size_t state = 0; state < 4; ++state) {
-    const Extent& e = tables.extents[state];
-    forms.stretches[state] = {
-        static_cast<std::uint16_t>(e.byteFrom),  static_cast<std::uint16_t>(e.byteCount),
-        static_cast<std::uint16_t>(e.pieceFrom), static_cast<std::uint16_t>(e.pieceCount),
-        static_cast<std::uint16_t>(e.holeFrom),  static_cast<std::uint16_t>(e.holeCount)};
-  }
-  return forms;
+  return {tables.bytes.data(), tables.pieces.data(), tables.holes.data(), tables.stretches};
 }
 
 template <const auto& items>
